@@ -1,0 +1,80 @@
+# Everything that varies between builds is a cache variable compiled into the binary.
+# The program itself reads no file, environment variable or argument.
+
+set(BRINDEL_APP_ORIGIN "https://app.brindel.example" CACHE STRING
+  "Origin of the hosted application (https://host[:port]; http only for a loopback host)")
+set(BRINDEL_APP_ID "com.brindel.Desktop" CACHE STRING
+  "Application id (reverse-DNS); also the desktop entry's name")
+set(BRINDEL_BACKEND_ORIGIN "https://backend.brindel.example" CACHE STRING
+  "Origin of the hosted application's backend, used for the desktop download link")
+set(BRINDEL_URL_OPENER "/usr/bin/xdg-open" CACHE FILEPATH
+  "Program that opens URLs in the user's default application")
+set(BRINDEL_VERSION "${PROJECT_VERSION}")
+
+# An origin must already be in its serialised form: the page compares location.origin
+# against this text byte for byte, so "HTTPS://Host/" or an explicit default port would
+# silently switch the integration layer off.
+function(brindel_check_origin var allow_loopback_http)
+  set(value "${${var}}")
+  set(host_re "[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*")
+  set(port_re "(:[1-9][0-9]?[0-9]?[0-9]?[0-9]?)?")
+  if(value MATCHES "^https://${host_re}${port_re}$")
+    if(value MATCHES ":443$")
+      message(FATAL_ERROR "${var}='${value}': leave out the default port 443")
+    endif()
+  elseif(allow_loopback_http AND value MATCHES "^http://(127\\.0\\.0\\.1|\\[::1\\]|localhost)${port_re}$")
+    if(value MATCHES ":80$")
+      message(FATAL_ERROR "${var}='${value}': leave out the default port 80")
+    endif()
+  else()
+    message(FATAL_ERROR
+      "${var}='${value}' is not a valid origin. Expected https://HOST or https://HOST:PORT "
+      "with a lower-case host, no path, no trailing slash, no query, no fragment and no user "
+      "information; http:// is accepted only for 127.0.0.1, [::1] or localhost.")
+  endif()
+  if(value MATCHES ":([0-9]+)$" AND CMAKE_MATCH_1 GREATER 65535)
+    message(FATAL_ERROR "${var}='${value}': port out of range")
+  endif()
+endfunction()
+
+brindel_check_origin(BRINDEL_APP_ORIGIN TRUE)
+brindel_check_origin(BRINDEL_BACKEND_ORIGIN TRUE)
+
+if(NOT BRINDEL_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_-]*(\\.[A-Za-z_][A-Za-z0-9_-]*)+$")
+  message(FATAL_ERROR "BRINDEL_APP_ID='${BRINDEL_APP_ID}' is not a reverse-DNS application id")
+endif()
+if(NOT IS_ABSOLUTE "${BRINDEL_URL_OPENER}")
+  message(FATAL_ERROR "BRINDEL_URL_OPENER must be an absolute path")
+endif()
+
+set(BRINDEL_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/brindel")
+file(MAKE_DIRECTORY "${BRINDEL_GENERATED_DIR}")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/build_settings.hpp.in"
+  "${BRINDEL_GENERATED_DIR}/build_settings.hpp" @ONLY)
+
+# The injected scripts, with the build settings substituted, land next to the generated
+# header so the web test harness injects exactly the bytes the shell embeds.
+set(BRINDEL_SCRIPT_SOURCES
+  "${CMAKE_CURRENT_SOURCE_DIR}/scripts/globals.js"
+  "${CMAKE_CURRENT_SOURCE_DIR}/scripts/attachments.js"
+  "${CMAKE_CURRENT_SOURCE_DIR}/scripts/integration.js")
+set(BRINDEL_EMBED_OUTPUTS
+  "${BRINDEL_GENERATED_DIR}/embedded_assets.hpp"
+  "${BRINDEL_GENERATED_DIR}/scripts/globals.js"
+  "${BRINDEL_GENERATED_DIR}/scripts/attachments.js"
+  "${BRINDEL_GENERATED_DIR}/scripts/integration.js")
+add_custom_command(
+  OUTPUT ${BRINDEL_EMBED_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND}
+    "-DSOURCES=${BRINDEL_SCRIPT_SOURCES}"
+    "-DICON=${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.rgba"
+    "-DOUT_DIR=${BRINDEL_GENERATED_DIR}"
+    "-DVERSION=${BRINDEL_VERSION}"
+    "-DAPP_ORIGIN=${BRINDEL_APP_ORIGIN}"
+    "-DBACKEND_ORIGIN=${BRINDEL_BACKEND_ORIGIN}"
+    -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake"
+  DEPENDS ${BRINDEL_SCRIPT_SOURCES} "${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.rgba"
+    "${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake"
+  COMMENT "Embedding scripts and window icon"
+  VERBATIM)
+add_custom_target(brindel_generated DEPENDS ${BRINDEL_EMBED_OUTPUTS})

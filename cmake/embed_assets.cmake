@@ -1,0 +1,36 @@
+# Runs at build time: substitutes the build settings into the injected scripts and
+# writes them, with the window icon's pixels, into one header of byte arrays.
+set(header "// Generated at build time from scripts/ and icons/. Do not edit.\n#pragma once\n#include <cstddef>\n#include <string_view>\n\nnamespace brindel::embedded {\n")
+
+function(append_bytes name file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hex_len)
+  math(EXPR size "${hex_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f],0x[0-9a-f][0-9a-f])" "\\1\n" bytes "${bytes}")
+  set(header "${header}inline constexpr unsigned char ${name}_bytes[] = {\n${bytes}0x00};\ninline constexpr std::size_t ${name}_size = ${size};\n" PARENT_SCOPE)
+endfunction()
+
+file(MAKE_DIRECTORY "${OUT_DIR}/scripts")
+foreach(src IN LISTS SOURCES)
+  get_filename_component(stem "${src}" NAME_WE)
+  file(READ "${src}" text)
+  string(REPLACE "@BRINDEL_VERSION@" "${VERSION}" text "${text}")
+  string(REPLACE "@BRINDEL_APP_ORIGIN@" "${APP_ORIGIN}" text "${text}")
+  string(REPLACE "@BRINDEL_BACKEND_ORIGIN@" "${BACKEND_ORIGIN}" text "${text}")
+  if(stem STREQUAL "globals")
+    # The globals line is one line with no line break at its end.
+    string(REGEX REPLACE "[\r\n]+$" "" text "${text}")
+  endif()
+  file(WRITE "${OUT_DIR}/scripts/${stem}.js.tmp" "${text}")
+  file(COPY_FILE "${OUT_DIR}/scripts/${stem}.js.tmp" "${OUT_DIR}/scripts/${stem}.js" ONLY_IF_DIFFERENT)
+  file(REMOVE "${OUT_DIR}/scripts/${stem}.js.tmp")
+  append_bytes("script_${stem}" "${OUT_DIR}/scripts/${stem}.js")
+  set(header "${header}inline const std::string_view script_${stem}{reinterpret_cast<const char*>(script_${stem}_bytes), script_${stem}_size};\n")
+endforeach()
+
+append_bytes("window_icon_rgba" "${ICON}")
+set(header "${header}}  // namespace brindel::embedded\n")
+file(WRITE "${OUT_DIR}/embedded_assets.hpp.tmp" "${header}")
+file(COPY_FILE "${OUT_DIR}/embedded_assets.hpp.tmp" "${OUT_DIR}/embedded_assets.hpp")
+file(REMOVE "${OUT_DIR}/embedded_assets.hpp.tmp")
