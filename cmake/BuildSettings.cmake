@@ -7,7 +7,12 @@ set(BRINDEL_APP_ID "com.brindel.Desktop" CACHE STRING
   "Application id (reverse-DNS); also the desktop entry's name")
 set(BRINDEL_BACKEND_ORIGIN "https://backend.brindel.example" CACHE STRING
   "Origin of the hosted application's backend, used for the desktop download link")
-set(BRINDEL_URL_OPENER "/usr/bin/xdg-open" CACHE FILEPATH
+if(APPLE)
+  set(_brindel_opener "/usr/bin/open")
+else()
+  set(_brindel_opener "/usr/bin/xdg-open")
+endif()
+set(BRINDEL_URL_OPENER "${_brindel_opener}" CACHE FILEPATH
   "Program that opens URLs in the user's default application")
 set(BRINDEL_VERSION "${PROJECT_VERSION}")
 

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/unread_badge.hpp"
+
+namespace {
+
+struct FakeWindow : brindel::WindowControl {
+  std::optional<bool> focused = false;
+  int attention = 0;
+  std::vector<std::optional<std::int64_t>> badges;
+  std::optional<bool> is_focused() override { return focused; }
+  void request_attention() override { ++attention; }
+  void set_badge_count(std::optional<std::int64_t> count) override { badges.push_back(count); }
+};
+
+constexpr std::int64_t kNone = -1;
+
+TEST(UnreadCount, TitleTable) {
+  const struct {
+    std::string title;
+    std::int64_t count;
+  } cases[] = {
+      {"(3) Inbox", 3},
+      {"  (12)Team", 12},
+      {"(+7) Inbox", 7},
+      {"(007) Inbox", 7},
+      {"(0) Inbox", 0},
+      {"(-4) Inbox", 0},
+      {"Inbox (3)", kNone},
+      {"(99+) Inbox", kNone},
+      {"( 3) Inbox", kNone},
+      {"(3 ) Inbox", kNone},
+      {"(3 Inbox", kNone},
+      {"() Inbox", kNone},
+      {"(+) Inbox", kNone},
+      {"(-) Inbox", kNone},
+      {"(+-3) Inbox", kNone},
+      {"(1,000) Inbox", kNone},
+      {"(9223372036854775807) x", 9223372036854775807},
+      {"(9223372036854775808) x", kNone},
+      {"(-9223372036854775808) x", 0},
+      {"(-9223372036854775809) x", kNone},
+      {"(99999999999999999999999) x", kNone},
+      {"(\xd9\xa3) Arabic-Indic three", kNone},
+      {"(\xef\xbc\x93) fullwidth three", kNone},
+      {"\t\n\xc2\xa0\xe3\x80\x80\xe2\x80\xa8(5) non-ASCII white space", 5},
+      {"\xe2\x80\x8b(5) zero width space is not white space", kNone},
+      {"\xff(5) invalid UTF-8", kNone},
+      {"(4))", 4},
+      {"(4)(5)", 4},
+      {"", kNone},
+      {"(", kNone},
+  };
+  for (const auto& c : cases) {
+    const auto got = brindel::unread_count_from_title(c.title);
+    EXPECT_EQ(got.value_or(kNone), c.count) << c.title;
+  }
+}
+
+TEST(UnreadBadge, FollowsEveryTitleAndBouncesOnlyOnARiseWhileUnfocused) {
+  FakeWindow window;
+  std::atomic<std::int64_t> last{0};
+  for (const char* title : {"(2) a", "(5) a", "(5) a", "(3) a"}) {
+    brindel::update_badge_from_ordinary_title(title, window, last);
+  }
+  EXPECT_EQ(window.attention, 2);
+  const std::vector<std::optional<std::int64_t>> want{2, 5, 5, 3};
+  EXPECT_EQ(window.badges, want);
+  EXPECT_EQ(last.load(), 3);
+
+  // No count and a zero count remove the badge; the next count counts as a rise.
+  brindel::update_badge_from_ordinary_title("Inbox", window, last);
+  brindel::update_badge_from_ordinary_title("(0) Inbox", window, last);
+  brindel::update_badge_from_ordinary_title("(1) Inbox", window, last);
+  EXPECT_EQ(window.badges[4], std::nullopt);
+  EXPECT_EQ(window.badges[5], std::nullopt);
+  EXPECT_EQ(window.badges[6], 1);
+  EXPECT_EQ(window.attention, 3);
+}
+
+TEST(UnreadBadge, FocusedOrFailedQueryNeverBounces) {
+  for (std::optional<bool> focus : {std::optional<bool>(true), std::optional<bool>()}) {
+    FakeWindow window;
+    window.focused = focus;
+    std::atomic<std::int64_t> last{0};
+    brindel::update_badge_from_ordinary_title("(2) a", window, last);
+    brindel::update_badge_from_ordinary_title("(9223372036854775807) a", window, last);
+    EXPECT_EQ(window.attention, 0);
+    ASSERT_EQ(window.badges.size(), 2U);
+    EXPECT_EQ(window.badges[1], 9223372036854775807);
+  }
+}
+
+}  // namespace
