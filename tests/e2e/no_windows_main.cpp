@@ -1,0 +1,13 @@
+// The shell with a configuration that holds no window entry: start-up must fail cleanly.
+#include "lib/config.hpp"
+#include "lib/run.hpp"
+
+namespace {
+brindel::Configuration without_windows() {
+  auto config = brindel::default_configuration();
+  config.windows.clear();
+  return config;
+}
+}  // namespace
+
+int main() { brindel::run_with(without_windows); }
