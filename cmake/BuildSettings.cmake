@@ -83,3 +83,12 @@ add_custom_command(
   COMMENT "Embedding scripts and window icon"
   VERBATIM)
 add_custom_target(brindel_generated DEPENDS ${BRINDEL_EMBED_OUTPUTS})
+
+set(BRINDEL_PACKAGE_DESCRIPTION "Brindel desktop app")
+set(BRINDEL_PACKAGING_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.desktop.in"
+  "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.desktop" @ONLY)
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.metainfo.xml.in"
+  "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.metainfo.xml" @ONLY)
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/Info.plist.in"
+  "${BRINDEL_PACKAGING_DIR}/Info.plist" @ONLY)
