@@ -16,29 +16,11 @@ set(BRINDEL_URL_OPENER "${_brindel_opener}" CACHE FILEPATH
   "Program that opens URLs in the user's default application")
 set(BRINDEL_VERSION "${PROJECT_VERSION}")
 
-# An origin must already be in its serialised form: the page compares location.origin
-# against this text byte for byte, so "HTTPS://Host/" or an explicit default port would
-# silently switch the integration layer off.
+include("${CMAKE_CURRENT_LIST_DIR}/CheckOrigin.cmake")
 function(brindel_check_origin var allow_loopback_http)
-  set(value "${${var}}")
-  set(host_re "[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*")
-  set(port_re "(:[1-9][0-9]?[0-9]?[0-9]?[0-9]?)?")
-  if(value MATCHES "^https://${host_re}${port_re}$")
-    if(value MATCHES ":443$")
-      message(FATAL_ERROR "${var}='${value}': leave out the default port 443")
-    endif()
-  elseif(allow_loopback_http AND value MATCHES "^http://(127\\.0\\.0\\.1|\\[::1\\]|localhost)${port_re}$")
-    if(value MATCHES ":80$")
-      message(FATAL_ERROR "${var}='${value}': leave out the default port 80")
-    endif()
-  else()
-    message(FATAL_ERROR
-      "${var}='${value}' is not a valid origin. Expected https://HOST or https://HOST:PORT "
-      "with a lower-case host, no path, no trailing slash, no query, no fragment and no user "
-      "information; http:// is accepted only for 127.0.0.1, [::1] or localhost.")
-  endif()
-  if(value MATCHES ":([0-9]+)$" AND CMAKE_MATCH_1 GREATER 65535)
-    message(FATAL_ERROR "${var}='${value}': port out of range")
+  brindel_origin_problem("${${var}}" ${allow_loopback_http} problem)
+  if(NOT problem STREQUAL "")
+    message(FATAL_ERROR "${var}='${${var}}': ${problem}")
   endif()
 endfunction()
 
