@@ -12,6 +12,7 @@ import http.server
 import json
 import os
 import queue
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -59,6 +60,7 @@ window.__BRINDEL_HANDLE_NOTIFICATION_CLICK__ = (tag) =>
 <a id="mailto" href="mailto:team@example.org?subject=Hi">mail</a>
 <a id="userinfo" href="https://user:pw@external.example/secret">userinfo</a>
 <a id="blank" target="_blank" href="https://external.example/blank-target">blank</a>
+<a id="download" download="report.txt" href="/files/report.txt">download</a>
 <iframe src="/frame"></iframe>
 </body></html>
 """
@@ -131,6 +133,8 @@ class Server:
                     self.send(outer.app_page)
                 elif path == "/frame":
                     self.send(FRAME_PAGE)
+                elif path == "/files/report.txt":
+                    self.send("report body\n", "text/plain")
                 elif path == "/next":
                     try:
                         code = outer.commands.get(timeout=1.0)
@@ -237,10 +241,15 @@ def x(*args):
 
 
 class Shell:
-    def __init__(self, binary, server, opener_log):
+    def __init__(self, binary, server, opener_log, wrapper=()):
         self.server = server
-        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=opener_log, GDK_DEBUG="no-portals")
-        self.proc = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        # A home of its own, so downloads land in a folder the test owns.
+        self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-")
+        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=opener_log, GDK_DEBUG="no-portals", HOME=self.home,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
+        self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL)
         self.wid = None
 
@@ -288,6 +297,54 @@ class Shell:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+OTHER_PAGE = b"""<!doctype html><title>Other</title><script>
+setTimeout(() => { document.title = '__BRINDEL_NOTIFY__:{"title":"evil"}'; }, 100);
+setTimeout(() => { document.title = '__BRINDEL_NOTIFY_PERMISSION__'; }, 300);
+setTimeout(() => { document.title = '(9) other'; }, 500);
+</script>"""
+
+
+def https_other_origin(tmp, port):
+    """Serves OTHER_PAGE over https on localhost (another origin than 127.0.0.1) with a
+    certificate from a throw-away CA. Returns a system CA bundle that also trusts it."""
+    import ssl
+    ca_key, ca_crt = os.path.join(tmp, "ca.key"), os.path.join(tmp, "ca.crt")
+    key, csr, crt = os.path.join(tmp, "leaf.key"), os.path.join(tmp, "leaf.csr"), os.path.join(tmp, "leaf.crt")
+    ext = os.path.join(tmp, "leaf.ext")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n")
+    run = lambda *a: subprocess.run(a, check=True, capture_output=True, timeout=60)  # noqa: E731
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_crt,
+        "-days", "2", "-subj", "/CN=Brindel e2e CA")
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=localhost")
+    run("openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
+        "-out", crt, "-days", "2", "-extfile", ext)
+    bundle = os.path.join(tmp, "ca-certificates.crt")
+    with open(bundle, "wb") as out:
+        with open("/etc/ssl/certs/ca-certificates.crt", "rb") as system:
+            out.write(system.read())
+        with open(ca_crt, "rb") as ours:
+            out.write(ours.read())
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(OTHER_PAGE)))
+            self.end_headers()
+            self.wfile.write(OTHER_PAGE)
+
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(crt, key)
+    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return bundle
 
 
 def opener_lines(path):
@@ -462,6 +519,19 @@ def main():
 
         check("http and mailto links go to the opener; user info goes nowhere", links)
 
+        def downloads_never_overwrite():
+            folder = os.path.join(shell.home, "Downloads")
+            shell.run("document.getElementById('download').click(); 1")
+            wait_until(lambda: os.path.exists(os.path.join(folder, "report.txt")), 10, "the first download")
+            shell.run("document.getElementById('download').click(); 1")
+            wait_until(lambda: os.path.exists(os.path.join(folder, "report (1).txt")), 10, "the second download")
+            pump(0.5)
+            assert sorted(os.listdir(folder)) == ["report (1).txt", "report.txt"], os.listdir(folder)
+            with open(os.path.join(folder, "report.txt")) as f:
+                assert f.read() == "report body\n"
+
+        check("downloads land in the download folder and never overwrite", downloads_never_overwrite)
+
         def close_exits_zero():
             shell.focus()
             x("xdotool", "key", "--clearmodifiers", "ctrl+w")
@@ -488,6 +558,36 @@ def main():
     if FOCUS_SINK is not None:
         FOCUS_SINK.kill()
         FOCUS_SINK.wait()
+    # A page of another origin in the main window: https on localhost, trusted only inside a
+    # private mount namespace in which the system CA bundle also holds a test CA.
+    if os.geteuid() == 0 and shutil.which("unshare") and shutil.which("openssl"):
+        bundle = https_other_origin(tmp, opts.port + 1)
+        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$1"', bundle]
+        shell = Shell(opts.binary, server, log, wrapper)
+        try:
+            server.reset()
+            shell.wait_loaded()
+
+            def other_origin_cannot_notify():
+                before_notify, before_perm = len(bus.notifies()), bus.count("GetCapabilities")
+                badges_before = len(bus.badges)
+                shell.server.commands.put("location.href = 'https://localhost:%d/other'" % (opts.port + 1))
+                wait_until(lambda: any(b[1] == 9 for b in bus.badges[badges_before:]), 15,
+                           "the other origin's ordinary title")
+                pump(0.5)
+                assert len(bus.notifies()) == before_notify, bus.notifies()[before_notify:]
+                assert bus.count("GetCapabilities") == before_perm
+                # Its command titles were ordinary titles: no count, so the badge was cleared.
+                assert (0, False) in [(b[1], b[2]) for b in bus.badges[badges_before:]]
+
+            check("a page of another origin cannot raise a notification or a permission request",
+                  other_origin_cannot_notify)
+        finally:
+            shell.stop()
+    else:
+        print("skip another-origin test: needs root, unshare and openssl")
+
     print("%d passed, %d failed" % (len(passed), len(failed)))
     return 1 if failed else 0
 
