@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts the substitute hosted app, runs each test file in the WebKit harness, and prints
+# the totals. Run under a display and a bus of its own (xvfb-run -a dbus-run-session).
+#   run.sh HARNESS SCRIPTS_DIR PORT TEST_FILE...
+set -u
+harness=$1 scripts=$2 port=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+node "$root/demo/hosted-app/server.js" --port "$port" >/dev/null 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
+
+total_pass=0 total_fail=0
+for file in "$@"; do
+  path=$(sed -n '1s#^// url: ##p' "$file")
+  path=${path//@PORT@/$port}
+  case "$path" in
+    http*) url=$path ;;
+    *) url="http://127.0.0.1:$port${path:-/app}" ;;
+  esac
+  echo "== $(basename "$file") ($url)"
+  out=$("$harness" --scripts "$scripts" --url "$url" --lib "$here/lib.js" --test "$file" --timeout 90 2>/dev/null)
+  echo "$out" | grep -v '^[0-9]* passed, [0-9]* failed$'
+  line=$(echo "$out" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)
+  if [[ -z "$line" ]]; then
+    total_fail=$((total_fail + 1))
+    echo "no result from $(basename "$file")"
+    continue
+  fi
+  total_pass=$((total_pass + ${line%% passed*}))
+  f=${line#*passed, }
+  total_fail=$((total_fail + ${f%% failed}))
+done
+echo "web: $total_pass passed, $total_fail failed"
+[[ $total_fail -eq 0 && $total_pass -gt 0 ]]
