@@ -14,6 +14,17 @@ module.exports = [
     },
   },
   {
+    // Test files run inside one async function body after lib.js, which defines these.
+    files: ['tests/web/**/*.js'],
+    languageOptions: {
+      globals: Object.fromEntries(
+        ['scripts', 'test', 'eq', 'assert', 'sleep', 'nextFrame', 'waitFor', 'moveFocus', 'recordTitles',
+          'freshInstance', 'click'].map((name) => [name, 'readonly']),
+      ),
+    },
+    rules: { 'no-unused-vars': ['error', { vars: 'local', args: 'none', caughtErrors: 'none' }], 'no-implicit-globals': 'off', 'no-redeclare': 'off' },
+  },
+  {
     files: ['demo/hosted-app/*.js', 'eslint.config.js'],
     languageOptions: { ecmaVersion: 2022, sourceType: 'commonjs', globals: { ...globals.node } },
     rules: { 'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }], eqeqeq: ['error', 'always'] },

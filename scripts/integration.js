@@ -406,7 +406,9 @@ window.addEventListener(
     },
     { capture: true, passive: true },
   );
-  window.addEventListener(
+  // Load events of elements never reach window (the propagation path stops at the
+  // document for "load"), so this one listens on the document, in the capture phase.
+  document.addEventListener(
     'load',
     (event) => {
       const target = event.target;
@@ -695,8 +697,12 @@ window.addEventListener(
       if (node.nodeType === Node.TEXT_NODE && node.data) {
         const match = /@([^\s@]{0,30})$/.exec(node.data.slice(0, range.startOffset));
         if (match) {
+          // The query is selected and replaced by the editing command itself: removed by
+          // the DOM alone, the blank before it would be left collapsed at the line's end,
+          // and the editor drops such a blank when text is inserted after it.
           range.setStart(node, range.startOffset - match[0].length);
-          range.deleteContents();
+          selection.removeAllRanges();
+          selection.addRange(range);
         }
       }
     }
