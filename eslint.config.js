@@ -15,11 +15,11 @@ module.exports = [
   },
   {
     // Test files run inside one async function body after lib.js, which defines these.
-    files: ['tests/web/**/*.js'],
+    files: ['tests/web/**/*.js', 'bench/**/*.js'],
     languageOptions: {
       globals: Object.fromEntries(
         ['scripts', 'test', 'eq', 'assert', 'sleep', 'nextFrame', 'waitFor', 'moveFocus', 'recordTitles',
-          'freshInstance', 'click'].map((name) => [name, 'readonly']),
+          'freshInstance', 'click', '__log'].map((name) => [name, 'readonly']),
       ),
     },
     rules: { 'no-unused-vars': ['error', { vars: 'local', args: 'none', caughtErrors: 'none' }], 'no-implicit-globals': 'off', 'no-redeclare': 'off' },

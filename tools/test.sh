@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/bootstrap.sh
+# ESLint and pdf.js (for the substitute app's PDF renderer), pinned by package-lock.json.
+npm ci --no-audit --no-fund
 jobs=$(nproc)
 cmake --preset test
 cmake --build --preset test -j "$jobs"

@@ -177,10 +177,13 @@ const server = http.createServer(async (req, res) => {
   const url = new URL(req.url, `http://${req.headers.host || '127.0.0.1'}`);
   const p = url.pathname;
   try {
+    const blank = '<!doctype html><html><head></head><body></body></html>';
+    // "?bare=1": an empty page at any app route, for tests that need only the address.
+    if (url.searchParams.has('bare')) return send(res, 200, 'text/html', blank);
     if (p === '/' || p === '/app' || /^\/w\/[^/]+\/c\/[^/]+\/?$/.test(p)) {
       return staticFile(res, path.join(ROOT, 'public', 'app.html'), 'text/html; charset=utf-8');
     }
-    if (p === '/blank') return send(res, 200, 'text/html', '<!doctype html><html><head></head><body></body></html>');
+    if (p === '/blank') return send(res, 200, 'text/html', blank);
     if (p.startsWith('/public/')) {
       const file = path.join(ROOT, 'public', path.basename(p));
       return staticFile(res, file, TYPES[path.extname(file)] || 'application/octet-stream');

@@ -61,6 +61,7 @@ window.__BRINDEL_HANDLE_NOTIFICATION_CLICK__ = (tag) =>
 <a id="userinfo" href="https://user:pw@external.example/secret">userinfo</a>
 <a id="blank" target="_blank" href="https://external.example/blank-target">blank</a>
 <a id="download" download="report.txt" href="/files/report.txt">download</a>
+<a id="external" href="https://external.example/via-link?x=1">external</a>
 <iframe src="/frame"></iframe>
 </body></html>
 """
@@ -437,6 +438,15 @@ def main():
 
         check("a notify command posts one notification and the same tag replaces it", notify_and_replace)
 
+        def web_notification_through_the_shim():
+            before = len(bus.notifies())
+            shell.run("document.title = 'Shim page'; new Notification('From the page', {body: 'b', tag: 'shim-1'}); 1")
+            wait_until(lambda: len(bus.notifies()) == before + 1, 5, "Notify from the shim")
+            assert bus.notifies()[-1][3] == "From the page", bus.notifies()[-1]
+            wait_until(lambda: shell.run("document.title") == "Shim page", 5, "the page title to come back")
+
+        check("a web notification of the page becomes a native notification", web_notification_through_the_shim)
+
         def click_reaches_page():
             tag = 'q"uote \\back\nline'
             shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify({title: 'Click me', tag: %s})"
@@ -496,10 +506,12 @@ def main():
             shell.run("window.open('https://db.example.net/storage/v1/object/sign/files/attachments/a.png?token=t'); 1")
             shell.run("window.open('https://first.example/1'); window.open('https://second.example/2'); 1")
             shell.run("document.getElementById('blank').click(); 1")
+            shell.run("document.getElementById('external').click(); 1")
             pump(1.0)
             lines = opener_lines(log)
             assert lines == [["1", "https://external.example/path?q=1#f"], ["1", "https://first.example/1"],
-                             ["1", "https://second.example/2"], ["1", "https://external.example/blank-target"]], lines
+                             ["1", "https://second.example/2"], ["1", "https://external.example/blank-target"],
+                             ["1", "https://external.example/via-link?x=1"]], lines
             assert shell.run("location.href") == origin + "/app"
 
         check("popups launch the opener once each, in order, and open no window", popups)

@@ -97,10 +97,12 @@ test('download links save in place under the right name', async () => {
   }
   await waitFor(() => saved.length === 3, 'three downloads');
   await sleep(200);
+  // The downloads run concurrently; their order is the network's.
+  saved.sort((a, b) => a.download.localeCompare(b.download));
   eq(saved, [
-    { download: 'saved-notes.txt', rel: 'noopener', blob: true, attached: true },
-    { download: 'notes.txt', rel: 'noopener', blob: true, attached: true },
     { download: 'café menu.txt', rel: 'noopener', blob: true, attached: true },
+    { download: 'notes.txt', rel: 'noopener', blob: true, attached: true },
+    { download: 'saved-notes.txt', rel: 'noopener', blob: true, attached: true },
   ]);
   eq(inst.doc.querySelector('[data-brindel-file-preview]'), null, 'no preview for downloads');
   eq(inst.doc.querySelectorAll('a[href^="blob:"]').length, 0, 'the temporary anchor is gone');

@@ -9,7 +9,7 @@ const AGENT = 'aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa';
 async function withBackend(answers = {}) {
   const calls = [];
   const inst = await freshInstance({
-    path: '/w/acme/c/' + CHANNEL,
+    path: '/w/acme/c/' + CHANNEL + '?bare=1',
     before: (win) => {
       win.fetch = (resource, options) => {
         const url = typeof resource === 'string' ? resource : resource.url || resource.href;
@@ -53,7 +53,7 @@ test('what counts as a standalone @here, and which requests are messages', async
     await inst.win.fetch(url, options);
     return calls.length - before === 3;
   };
-  const M = '/rest/v1/messages';
+  const M = location.origin + '/rest/v1/messages';
   const cases = [
     [M, post({ body: 'done @here.', mentions: [] }), true],
     [M, post({ body: 'HEY @HERE', mentions: [] }), true],
@@ -69,14 +69,15 @@ test('what counts as a standalone @here, and which requests are messages', async
     [M + '_archive', post({ body: '@here', mentions: [] }), false],
     [M, post({ body: '@here', mentions: [] }, { body: new Blob(['x']) }), false],
     [M, { method: 'POST', body: 'not json' }, false],
+    ['/rest/v1/messages', post({ body: '@here', mentions: [] }), false], // not absolute
   ];
   for (const [url, options, expected] of cases) {
     eq(await rewritten(url, options), expected, url + ' ' + options.method + ' ' + String(options.body));
   }
   const before = calls.length;
-  await inst.win.fetch(new inst.win.Request(location.origin + M, { method: 'POST', body: JSON.stringify({ body: '@here', mentions: [] }) }));
+  await inst.win.fetch(new inst.win.Request(M, { method: 'POST', body: JSON.stringify({ body: '@here', mentions: [] }) }));
   eq(calls.length - before, 1, 'a request object alone passes untouched');
-  await inst.win.fetch(new URL(location.origin + M), post({ body: '@here', mentions: [] }));
+  await inst.win.fetch(new inst.win.URL(M), post({ body: '@here', mentions: [] }));
   eq(calls.length - before, 4, 'a URL object is read by its href');
   inst.dispose();
 });
@@ -93,7 +94,7 @@ test('failures leave the request as the page wrote it', async () => {
   ];
   for (const [answers, expected] of cases) {
     const { inst, calls } = await withBackend(answers);
-    const response = await inst.win.fetch('/rest/v1/messages', post({ ...body, channel_id: CHANNEL }));
+    const response = await inst.win.fetch(location.origin + '/rest/v1/messages', post({ ...body, channel_id: CHANNEL }));
     eq(response.status, 201);
     eq(calls[calls.length - 1].options.body, expected, JSON.stringify(Object.keys(answers)));
     inst.dispose();
@@ -102,14 +103,14 @@ test('failures leave the request as the page wrote it', async () => {
 
 test('the channel comes from the route when the body has none; a body id is encoded into the query', async () => {
   const { inst, calls } = await withBackend({ channel_members: members, agents });
-  await inst.win.fetch('/rest/v1/messages?id=eq.9', post({ body: '@here', mentions: [] }, { method: 'PATCH' }));
+  await inst.win.fetch(location.origin + '/rest/v1/messages?id=eq.9', post({ body: '@here', mentions: [] }, { method: 'PATCH' }));
   eq(calls[0].url, location.origin + '/rest/v1/channel_members?select=user_id&channel_id=eq.' + CHANNEL);
   calls.length = 0;
-  await inst.win.fetch('/rest/v1/messages', post({ body: '@here', mentions: [], channel_id: 'x&select=*' }));
+  await inst.win.fetch(location.origin + '/rest/v1/messages', post({ body: '@here', mentions: [], channel_id: 'x&select=*' }));
   eq(calls[0].url, location.origin + '/rest/v1/channel_members?select=user_id&channel_id=eq.x%26select%3D*');
   inst.dispose();
   const off = await freshInstance({
-    path: '/app',
+    path: '/app?bare=1',
     before: (win) => {
       win.fetch = (...args) => {
         off.calls.push(args);
@@ -118,14 +119,14 @@ test('the channel comes from the route when the body has none; a body id is enco
     },
   });
   off.calls = [];
-  await off.win.fetch('/rest/v1/messages', post({ body: '@here', mentions: [] }));
+  await off.win.fetch(location.origin + '/rest/v1/messages', post({ body: '@here', mentions: [] }));
   eq(off.calls.length, 1, 'no route channel: unchanged');
   off.dispose();
 });
 
 test('end to end against the substitute backend', async () => {
   await fetch('/control/reset', { method: 'POST' });
-  const response = await fetch('/rest/v1/messages', post({ body: 'lunch? @here', mentions: [] }, { headers: { apikey: 'demo' } }));
+  const response = await fetch(location.origin + '/rest/v1/messages', post({ body: 'lunch? @here', mentions: [] }, { headers: { apikey: 'demo' } }));
   eq(response.status, 201);
   const recorded = await (await fetch('/control/recorded')).json();
   const write = recorded.find((r) => r.url === '/rest/v1/messages');

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the in-page benchmarks in WebKitGTK and prints their figures.
+#   bench/web_bench.sh [BUILD_DIR]   (a build of the test preset; default build/test)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/test}
+port=$(sed -n 's#.*BRINDEL_APP_ORIGIN:STRING=http://127.0.0.1:\([0-9]*\)#\1#p' "$build/CMakeCache.txt")
+GDK_DEBUG=no-portals xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- \
+  "$root/tests/web/run.sh" "$build/tests/web-harness" "$build/generated/brindel/scripts" "$port" \
+  "$root/bench/sync_loop.bench.js" 2>/dev/null | grep -E '^(figure|FAIL|==)'
