@@ -391,6 +391,14 @@ def main():
 
     check("empty window list exits 101 with its message", empty_window_list)
 
+    def no_display():
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        proc = subprocess.run([opts.binary], capture_output=True, text=True, timeout=30, env=env)
+        assert proc.returncode == 101, proc.returncode
+        assert proc.stderr.startswith("Unable to start Brindel: "), proc.stderr
+
+    check("no display: status 101 with the start-up message", no_display)
+
     log = os.path.join(tmp, "opener.log")
     shell = Shell(opts.binary, server, log)
     try:
