@@ -6,12 +6,13 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-function timeEach(runs, fn) {
+// The engine's clock is coarse (1 ms), so each sample times a batch of calls.
+function timeEach(samples, fn, batch = 50) {
   const times = [];
-  for (let i = 0; i < runs; i += 1) {
+  for (let i = 0; i < samples; i += 1) {
     const start = performance.now();
-    fn();
-    times.push(performance.now() - start);
+    for (let j = 0; j < batch; j += 1) fn();
+    times.push((performance.now() - start) / batch);
   }
   return times;
 }
@@ -31,12 +32,20 @@ test('sync loop and fetch wrapper figures', async () => {
   eq(log.querySelectorAll('.workspace-message').length, 5000);
   const sync = window.__BRINDEL_SYNC_DOM__;
   for (let i = 0; i < 20; i += 1) sync();
-  const idle = timeEach(300, sync);
+  const idle = timeEach(30, sync, 1000);
+  const parts = {
+    'version labels query': () => document.querySelectorAll("[data-brindel-version], [role='menu'] .font-mono").length,
+    'preview marker query': () => document.querySelector('[data-brindel-file-preview]'),
+    'mention lists query': () => document.querySelectorAll("ul[role='listbox'][aria-label='Mention a member']").length,
+    'paragraphs query': () => document.querySelectorAll('.workspace-message .prose-message p').length,
+    'lazy images query': () => log.querySelectorAll("img[loading='lazy']").length,
+  };
+  const partFigures = Object.entries(parts).map(([name, fn]) => name + ' ' + median(timeEach(10, fn, 20)).toFixed(3) + ' ms');
 
   // The straightforward form of the decoration step, for comparison: test every direct
   // text node of every paragraph, every pass.
   const pattern = /(^|\s)@here(?=$|[\s.,!?:;)])/i;
-  const naive = timeEach(300, () => {
+  const naive = timeEach(30, () => {
     let hits = 0;
     for (const p of document.querySelectorAll('.workspace-message .prose-message p')) {
       for (const node of p.childNodes) if (node.nodeType === 3 && node.data && pattern.test(node.data)) hits += 1;
@@ -77,7 +86,7 @@ test('sync loop and fetch wrapper figures', async () => {
 
   const f = (ms) => ms.toFixed(3) + ' ms';
   window.__benchFigures = [
-    'idle pass, 5,000 messages: median ' + f(median(idle)) + ', p90 ' + f(idle.slice().sort((a, b) => a - b)[270]),
+    'idle pass, 5,000 messages: median ' + f(median(idle)) + ' (' + partFigures.join('; ') + ')',
     'straightforward decoration scan alone, 5,000 messages: median ' + f(median(naive)),
     'first pass decorating 500 of 5,000 messages: median ' + f(median(first)),
     'fetch wrapper, added cost per non-message call: ' + (wrapped - raw).toFixed(2) + ' µs (wrapped ' + wrapped.toFixed(2) + ' µs, raw ' + raw.toFixed(2) + ' µs)',

@@ -630,8 +630,19 @@ window.addEventListener(
     if (popover) popover.remove();
   }
 
-  function syncHereMentionInPopovers() {
-    const input = document.querySelector('.workspace-composer .rich-input');
+  // The page's mention-related elements; recomputed only when the document changed.
+  function scanMentionElements() {
+    return {
+      input: document.querySelector('.workspace-composer .rich-input'),
+      lists: Array.from(document.querySelectorAll("ul[role='listbox'][aria-label='Mention a member']")).filter(
+        (list) => !list.closest('#' + HERE_POPOVER_ID),
+      ),
+      anchor: document.querySelector(".workspace-composer button[aria-label='Mention a member']"),
+    };
+  }
+
+  function syncHereMentionInPopovers(found = scanMentionElements()) {
+    const input = found.input;
     const label = input ? input.getAttribute('aria-label') || '' : '';
     let popover = document.getElementById(HERE_POPOVER_ID);
     if (!input || !(label.startsWith('Message #') || label === 'Reply in thread')) {
@@ -643,9 +654,7 @@ window.addEventListener(
     const query = context ? context.query : null;
     const matchesHere = query !== null && 'here'.includes(query);
 
-    const lists = Array.from(
-      document.querySelectorAll("ul[role='listbox'][aria-label='Mention a member']"),
-    ).filter((list) => !(popover && popover.contains(list)));
+    const lists = found.lists;
     if (lists.length > 0) {
       if (popover) popover.remove();
       for (const list of lists) {
@@ -668,7 +677,7 @@ window.addEventListener(
       if (popover) popover.remove();
       return;
     }
-    const anchor = document.querySelector(".workspace-composer button[aria-label='Mention a member']");
+    const anchor = found.anchor;
     if (!anchor) return;
     if (!popover) {
       popover = el('div', 'workspace-theme fixed z-50 w-64 overflow-hidden rounded-md border bg-popover p-1 text-popover-foreground shadow-lg');
@@ -738,14 +747,39 @@ window.addEventListener(
   }
 
   function attachScrollerObserver() {
+    // What a pass reads from the document stays valid until the document changes, so an
+    // idle pass (no mutation since the last one) reuses it instead of querying a large page
+    // again. Selection, layout, time and scroll position are read afresh on every pass.
+    let documentChanged = true;
+    let scan = null;
+    let scannedVersion;
+    const watcher =
+      typeof MutationObserver === 'function'
+        ? new MutationObserver(() => {
+            documentChanged = true;
+          })
+        : null;
+
     function check() {
       try {
-        syncDesktopVersionBadge();
-        if (document.querySelector('[data-brindel-file-preview]')) return;
-        syncHereMentionInPopovers();
-        decorateHereChipsInMessages();
+        if (!watcher || watcher.takeRecords().length > 0) documentChanged = true;
+        const version = window.__BRINDEL_DESKTOP_VERSION__;
+        if (documentChanged || version !== scannedVersion || !scan) {
+          documentChanged = false;
+          scannedVersion = version;
+          syncDesktopVersionBadge();
+          scan = { preview: document.querySelector('[data-brindel-file-preview]') !== null, fresh: true };
+          if (scan.preview) return;
+          scan.mentions = scanMentionElements();
+          scan.log = getScroller();
+        } else {
+          scan.fresh = false;
+          if (scan.preview) return;
+        }
+        syncHereMentionInPopovers(scan.mentions);
+        if (scan.fresh) decorateHereChipsInMessages();
         trackConversationScroll();
-        const log = getScroller();
+        const log = scan.log;
         if (log !== observedScroller) {
           if (resizeObserver) {
             resizeObserver.disconnect();
@@ -764,7 +798,7 @@ window.addEventListener(
             for (const child of Array.from(log.children)) resizeObserver.observe(child);
           }
         } else if (log) {
-          makeLazyImagesEager(log);
+          if (scan.fresh) makeLazyImagesEager(log);
           if (Date.now() < lockBottomUntil) forceScrollConversationToBottom();
         }
       } catch (_) {
@@ -774,6 +808,9 @@ window.addEventListener(
     window.__BRINDEL_SYNC_DOM__ = check;
     const start = () => {
       if (!document.body) return;
+      if (watcher) {
+        watcher.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+      }
       check();
       new MutationObserver(check).observe(document.body, { childList: true, subtree: true });
     };

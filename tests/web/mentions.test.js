@@ -43,6 +43,20 @@ test('typing "@he" offers @here 6 px above the mention button, and the popover s
   eq(popover(), pop);
 });
 
+test('moving the caret out of the query withdraws the offer on the next pass, with no DOM change', async () => {
+  closePageList();
+  typeText('hello @he');
+  assert(popover(), 'shown');
+  window.__BRINDEL_SYNC_DOM__();
+  getSelection().collapse(input().firstChild, 3);
+  window.__BRINDEL_SYNC_DOM__();
+  eq(popover(), null);
+  getSelection().collapse(input().firstChild, 9);
+  window.__BRINDEL_SYNC_DOM__();
+  assert(popover(), 'back when the caret returns');
+  typeText('');
+});
+
 test('no offer outside a channel composer, after a letter, or for long or foreign queries', async () => {
   typeText('hello @he', 'Message Alice');
   eq(popover(), null);
