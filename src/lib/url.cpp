@@ -122,6 +122,12 @@ class Parser {
     path.remove_prefix(1);
     return path.substr(0, path.find('/'));
   }
+  void copy_authority_from_base() {
+    url_.username_ = base_->username_;
+    url_.password_ = base_->password_;
+    url_.host_ = base_->host_;
+    url_.port_ = base_->port_;
+  }
   void copy_path_from_base() {
     url_.path_ = base_->path_;
     url_.opaque_path_ = base_->opaque_path_;
@@ -224,10 +230,7 @@ Result<Url> Parser::run() {
         } else if (special() && c == '\\') {
           state = State::RelativeSlash;
         } else {
-          url_.username_ = base_->username_;
-          url_.password_ = base_->password_;
-          url_.host_ = base_->host_;
-          url_.port_ = base_->port_;
+          copy_authority_from_base();
           copy_path_from_base();
           url_.query_ = base_->query_;
           if (c == '?') {
@@ -251,10 +254,7 @@ Result<Url> Parser::run() {
         } else if (c == '/') {
           state = State::Authority;
         } else {
-          url_.username_ = base_->username_;
-          url_.password_ = base_->password_;
-          url_.host_ = base_->host_;
-          url_.port_ = base_->port_;
+          copy_authority_from_base();
           state = State::Path;
           --p_;
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fake_window.hpp"
+
 #include <string>
 #include <vector>
 
@@ -19,14 +21,7 @@ struct FakeNotifier : brindel::notifications::Notifier {
   void request_permission() override { ++permission_requests; }
 };
 
-struct FakeWindow : brindel::WindowControl {
-  std::optional<bool> focused = false;
-  int attention = 0;
-  std::vector<std::optional<std::int64_t>> badges;
-  std::optional<bool> is_focused() override { return focused; }
-  void request_attention() override { ++attention; }
-  void set_badge_count(std::optional<std::int64_t> count) override { badges.push_back(count); }
-};
+using brindel::testing::FakeWindow;
 
 TEST(TitleCommand, RecognisesExactlyTheTwoCommands) {
   const struct {
