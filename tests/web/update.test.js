@@ -7,6 +7,7 @@ function downloadsStub(page, calls) {
   return (win) => {
     win.fetch = (url, options) => {
       calls.push({ url: String(url), method: options && options.method, credentials: options && options.credentials });
+      calls.firstAt = calls.firstAt || Date.now();
       if (page instanceof Error) return Promise.reject(page);
       if (typeof page === 'number') return Promise.resolve(new win.Response('x', { status: page }));
       return Promise.resolve(new win.Response(page, { status: 200 }));
@@ -43,7 +44,7 @@ test('the check reads the downloads page once, 3 s after start, and raises the r
         win.__BRINDEL_DESKTOP_VERSION__ = current;
       },
     });
-    runs.push({ current, expected, calls, inst, rec: recordTitles(inst.doc) });
+    runs.push({ current, expected, calls, inst, started: Date.now(), rec: recordTitles(inst.doc) });
   }
   const noVersion = [];
   const silent = await freshInstance({
@@ -52,10 +53,9 @@ test('the check reads the downloads page once, 3 s after start, and raises the r
       win.__BRINDEL_DESKTOP_VERSION__ = '  ';
     },
   });
-  await sleep(2500);
-  eq(runs[0].calls.length, 0, 'nothing before 3 s');
-  await sleep(1500);
+  await sleep(Math.max(0, runs[runs.length - 1].started + 3600 - Date.now()));
   for (const run of runs) {
+    assert(run.calls.firstAt - run.started >= 2900, 'read ' + (run.calls.firstAt - run.started) + ' ms after start');
     const got = notices(run.rec);
     const what = run.current + ' -> ' + run.expected;
     eq(run.calls, [{ url: location.origin + '/downloads', method: 'GET', credentials: 'same-origin' }], what);
