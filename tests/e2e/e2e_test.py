@@ -62,6 +62,7 @@ window.__BRINDEL_HANDLE_NOTIFICATION_CLICK__ = (tag) =>
 <a id="blank" target="_blank" href="https://external.example/blank-target">blank</a>
 <a id="download" download="report.txt" href="/files/report.txt">download</a>
 <a id="external" href="https://external.example/via-link?x=1">external</a>
+<a id="attachment-download" download href="/storage/v1/object/sign/files/attachments/42-minutes.txt?token=t">minutes</a>
 <iframe src="/frame"></iframe>
 </body></html>
 """
@@ -134,6 +135,8 @@ class Server:
                     self.send(outer.app_page)
                 elif path == "/frame":
                     self.send(FRAME_PAGE)
+                elif path == "/storage/v1/object/sign/files/attachments/42-minutes.txt":
+                    self.send("minutes\n", "text/plain")
                 elif path == "/files/report.txt":
                     self.send("report body\n", "text/plain")
                 elif path == "/next":
@@ -486,6 +489,7 @@ def main():
             wait_until(lambda: len(bus.badges) >= start + 4, 5, "four badge signals (have %r)" % (bus.badges,))
             got = [(b[1], b[2]) for b in bus.badges[start:start + 4]]
             assert got == [(2, True), (5, True), (5, True), (3, True)], got
+            assert x("xprop", "-id", shell.wid, "WM_NAME") == 'WM_NAME(STRING) = "Brindel"', "page titles never reach the window title"
             assert bus.badges[start][0].startswith("application://") and bus.badges[start][0].endswith(".desktop")
             shell.run("document.title = 'Nothing unread'")
             wait_until(lambda: len(bus.badges) >= start + 5, 5, "badge removal")
@@ -549,6 +553,14 @@ def main():
             assert sorted(os.listdir(folder)) == ["report (1).txt", "report.txt"], os.listdir(folder)
             with open(os.path.join(folder, "report.txt")) as f:
                 assert f.read() == "report body\n"
+            # A private attachment marked for download is saved in place under its name
+            # without the upload prefix, and nothing goes to the browser.
+            open(log, "w").close()
+            shell.run("document.getElementById('attachment-download').click(); 1")
+            wait_until(lambda: os.path.exists(os.path.join(folder, "minutes.txt")), 10, "the attachment download")
+            with open(os.path.join(folder, "minutes.txt")) as f:
+                assert f.read() == "minutes\n"
+            assert opener_lines(log) == []
 
         check("downloads land in the download folder and never overwrite", downloads_never_overwrite)
 
