@@ -40,13 +40,6 @@ class GtkApp final : public Application {
       std::fprintf(stderr, "Unable to start Brindel: cannot create the application\n");
       return 101;
     }
-    const std::string desktop_entry = config_.bundle_identifier;
-    bus_ = gtk::SessionBus::connect();
-    launcher_ = std::make_shared<notifications::freedesktop::LauncherEntry>(bus_, desktop_entry + ".desktop");
-    notifier_ = std::make_unique<notifications::freedesktop::FreedesktopNotifier>(
-        bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
-          if (auto window = main_window_.lock()) window->set_activation_token(token);
-        });
     g_set_application_name(config_.product_name.c_str());
     gtk::SignalConnection activate(app_.get(), g_signal_connect(app_.get(), "activate",
                                                                 G_CALLBACK(on_activate), this));
@@ -71,6 +64,7 @@ class GtkApp final : public Application {
       return;
     }
     self->set_up_ = true;
+    self->connect_services();
     Status status = Error{"setup failed"};
     try {
       status = self->setup_(*self);
@@ -82,6 +76,18 @@ class GtkApp final : public Application {
       self->setup_error_ = status.error().message.empty() ? "unknown error" : status.error().message;
       g_application_quit(G_APPLICATION(app));
     }
+  }
+
+  // Nothing of the shell's own runs before the loop reports it is ready: the session bus
+  // and the services on it are set up when the setup hook is about to run.
+  void connect_services() {
+    const std::string desktop_entry = config_.bundle_identifier;
+    bus_ = gtk::SessionBus::connect();
+    launcher_ = std::make_shared<notifications::freedesktop::LauncherEntry>(bus_, desktop_entry + ".desktop");
+    notifier_ = std::make_unique<notifications::freedesktop::FreedesktopNotifier>(
+        bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
+          if (auto window = main_window_.lock()) window->set_activation_token(token);
+        });
   }
 
   Configuration config_;
