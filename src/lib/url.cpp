@@ -122,6 +122,20 @@ class Parser {
     path.remove_prefix(1);
     return path.substr(0, path.find('/'));
   }
+  // "?" starts the query and "#" the fragment; true when `c` was one of them.
+  bool enter_query_or_fragment(int c, State& state) {
+    if (c == '?') {
+      url_.query_ = std::string();
+      state = State::Query;
+      return true;
+    }
+    if (c == '#') {
+      url_.fragment_ = std::string();
+      state = State::Fragment;
+      return true;
+    }
+    return false;
+  }
   void copy_authority_from_base() {
     url_.username_ = base_->username_;
     url_.password_ = base_->password_;
@@ -233,13 +247,7 @@ Result<Url> Parser::run() {
           copy_authority_from_base();
           copy_path_from_base();
           url_.query_ = base_->query_;
-          if (c == '?') {
-            url_.query_ = std::string();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment_ = std::string();
-            state = State::Fragment;
-          } else if (c != kEof) {
+          if (!enter_query_or_fragment(c, state) && c != kEof) {
             url_.query_.reset();
             shorten_path();
             state = State::Path;
@@ -356,13 +364,7 @@ Result<Url> Parser::run() {
           url_.host_ = base_->host_;
           copy_path_from_base();
           url_.query_ = base_->query_;
-          if (c == '?') {
-            url_.query_ = std::string();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment_ = std::string();
-            state = State::Fragment;
-          } else if (c != kEof) {
+          if (!enter_query_or_fragment(c, state) && c != kEof) {
             url_.query_.reset();
             if (!starts_with_windows_drive_letter(from_pointer())) {
               shorten_path();
@@ -421,13 +423,7 @@ Result<Url> Parser::run() {
         if (special()) {
           state = State::Path;
           if (c != '/' && c != '\\') --p_;
-        } else if (c == '?') {
-          url_.query_ = std::string();
-          state = State::Query;
-        } else if (c == '#') {
-          url_.fragment_ = std::string();
-          state = State::Fragment;
-        } else if (c != kEof) {
+        } else if (!enter_query_or_fragment(c, state) && c != kEof) {
           state = State::Path;
           if (c != '/') --p_;
         }
@@ -449,26 +445,14 @@ Result<Url> Parser::run() {
             url_.path_ += buffer;
           }
           buffer.clear();
-          if (c == '?') {
-            url_.query_ = std::string();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment_ = std::string();
-            state = State::Fragment;
-          }
+          enter_query_or_fragment(c, state);
         } else {
           append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
         }
         break;
 
       case State::OpaquePath:
-        if (c == '?') {
-          url_.query_ = std::string();
-          state = State::Query;
-        } else if (c == '#') {
-          url_.fragment_ = std::string();
-          state = State::Fragment;
-        } else if (c != kEof) {
+        if (!enter_query_or_fragment(c, state) && c != kEof) {
           append_encoded(url_.path_, static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
         break;
