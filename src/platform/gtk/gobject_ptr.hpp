@@ -2,7 +2,6 @@
 // RAII for the GLib/GObject resources the backend holds.
 #include <glib-object.h>
 
-#include <functional>
 #include <utility>
 
 namespace brindel::gtk {
@@ -73,9 +72,5 @@ class SignalConnection {
   GObject* instance_ = nullptr;
   gulong id_ = 0;
 };
-
-// Runs `job` on the main loop: at once when called there, else as soon as the loop
-// gets to it.
-void invoke_on_main(std::function<void()> job);
 
 }  // namespace brindel::gtk

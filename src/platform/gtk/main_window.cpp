@@ -1,5 +1,7 @@
 #include "platform/gtk/main_window.hpp"
 
+#include "platform/gtk/main_loop.hpp"
+
 #include <glib/gstdio.h>
 
 #include <string>

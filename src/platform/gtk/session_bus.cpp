@@ -2,20 +2,6 @@
 
 namespace brindel::gtk {
 
-void invoke_on_main(std::function<void()> job) {
-  auto* heap = new std::function<void()>(std::move(job));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        try {
-          (*static_cast<std::function<void()>*>(data))();
-        } catch (...) {
-        }
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 std::shared_ptr<SessionBus> SessionBus::connect() {
   std::shared_ptr<SessionBus> bus(new SessionBus());
   auto* weak = new std::weak_ptr<SessionBus>(bus);
