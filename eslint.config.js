@@ -14,6 +14,19 @@ module.exports = [
     },
   },
   {
+    // The build joins these files into function scopes (cmake/BuildSettings.cmake): each
+    // is linted as the body of a function, and may only reach what its scope shares.
+    files: ['scripts/**/*.js'],
+    ignores: ['scripts/globals.js'],
+    languageOptions: { parserOptions: { ecmaFeatures: { globalReturn: true } } },
+  },
+  {
+    // The one object through which the files of the gated integration scope share state.
+    files: ['scripts/integration/**/*.js'],
+    ignores: ['scripts/integration/links.js', 'scripts/integration/state.js'],
+    languageOptions: { globals: { desktop: 'readonly' } },
+  },
+  {
     // Test files run inside one async function body after lib.js, which defines these.
     files: ['tests/web/**/*.js', 'bench/**/*.js'],
     languageOptions: {

@@ -41,10 +41,41 @@ configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/build_settings.hpp.in"
 
 # The injected scripts, with the build settings substituted, land next to the generated
 # header so the web test harness injects exactly the bytes the shell embeds.
+#
+# Each SCRIPT is written from its source files in the order listed. SCOPE ... END puts
+# files in one function scope of their own: the first file of a scope holds what the
+# scope's files share, and every following file is wrapped in a block, so what it
+# declares stays its own. Order matters: the injected script registers its listeners,
+# and replaces page globals, in the order of its files.
+set(_s "${CMAKE_CURRENT_SOURCE_DIR}/scripts")
 set(BRINDEL_SCRIPT_SOURCES
-  "${CMAKE_CURRENT_SOURCE_DIR}/scripts/globals.js"
-  "${CMAKE_CURRENT_SOURCE_DIR}/scripts/attachments.js"
-  "${CMAKE_CURRENT_SOURCE_DIR}/scripts/integration.js")
+  SCRIPT globals
+    "${_s}/globals.js"
+  SCRIPT attachments
+    SCOPE
+      "${_s}/shared/attachment-url.js"
+      "${_s}/attachments.js"
+    END
+  SCRIPT integration
+    SCOPE
+      "${_s}/shared/attachment-url.js"
+      "${_s}/integration/links.js"
+    END
+    SCOPE
+      "${_s}/integration/state.js"
+      "${_s}/integration/notifications.js"
+      "${_s}/integration/update.js"
+      "${_s}/integration/notification-shim.js"
+      "${_s}/integration/pinning.js"
+      "${_s}/integration/dropzone.js"
+      "${_s}/integration/mentions.js"
+      "${_s}/integration/fetch.js"
+      "${_s}/integration/sync-loop.js"
+    END)
+unset(_s)
+set(_brindel_script_files ${BRINDEL_SCRIPT_SOURCES})
+list(FILTER _brindel_script_files INCLUDE REGEX "\\.js$")
+list(REMOVE_DUPLICATES _brindel_script_files)
 set(BRINDEL_EMBED_OUTPUTS
   "${BRINDEL_GENERATED_DIR}/embedded_assets.hpp"
   "${BRINDEL_GENERATED_DIR}/scripts/globals.js"
@@ -60,7 +91,7 @@ add_custom_command(
     "-DAPP_ORIGIN=${BRINDEL_APP_ORIGIN}"
     "-DBACKEND_ORIGIN=${BRINDEL_BACKEND_ORIGIN}"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake"
-  DEPENDS ${BRINDEL_SCRIPT_SOURCES} "${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.rgba"
+  DEPENDS ${_brindel_script_files} "${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.rgba"
     "${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake"
   COMMENT "Embedding scripts and window icon"
   VERBATIM)

@@ -1,0 +1,187 @@
+// The desktop update check (once per document, 3 s after start), the fallback update
+// modal, and the version labels of the page.
+const BACKEND_ORIGIN = '@BRINDEL_BACKEND_ORIGIN@';
+const UPDATE_TAG_PREFIX = 'desktop-update-';
+let checkedRemoteUpdate = false;
+const el = desktop.el;
+
+function desktopVersion() {
+  const value = window.__BRINDEL_DESKTOP_VERSION__;
+  return value === null || value === undefined ? '' : String(value).trim();
+}
+
+function parseSemverParts(value) {
+  const text = (value === null || value === undefined ? '' : String(value)).trim();
+  const match = /^v?(\d+)\.(\d+)\.(\d+)/.exec(text);
+  return match ? [Number(match[1]), Number(match[2]), Number(match[3])] : null;
+}
+
+function isRemoteNewer(candidate, current) {
+  const a = parseSemverParts(candidate);
+  const b = parseSemverParts(current);
+  if (!a || !b) return false;
+  for (let i = 0; i < 3; i += 1) {
+    if (a[i] !== b[i]) return a[i] > b[i];
+  }
+  return false;
+}
+
+const dmgName = (version) => 'Brindel_' + version + '_aarch64.dmg';
+const downloadsPageUrl = () => window.location.origin + '/downloads';
+
+async function checkRemoteVersionForUpdate() {
+  try {
+    if (checkedRemoteUpdate) return;
+    checkedRemoteUpdate = true;
+    const current = desktopVersion();
+    if (!current) return;
+    const response = await window.fetch(downloadsPageUrl(), { method: 'GET', credentials: 'same-origin' });
+    if (!response.ok) return;
+    const html = await response.text();
+    // The earliest file name or "x.y.z beta" in the page names the published version.
+    const match = /Brindel_(\d+\.\d+\.\d+)_aarch64\.dmg|\b(\d+\.\d+\.\d+)\s+beta\b/.exec(html);
+    const remote = match ? match[1] || match[2] : '';
+    if (!remote || !isRemoteNewer(remote, current)) return;
+    const notice = new desktop.DesktopNotification('Brindel v' + remote + ' is available', {
+      body: "You're on desktop v" + current + '. Click to see how to update.',
+      tag: UPDATE_TAG_PREFIX + remote,
+    });
+    notice.onclick = () => openFallbackUpdateModal(remote);
+  } catch (_) {
+    // A failed check is silent and not retried.
+  }
+}
+
+function openFallbackUpdateModal(latestVersion) {
+  if (typeof window.__BRINDEL_OPEN_UPDATE_GUIDE__ === 'function') {
+    window.__BRINDEL_OPEN_UPDATE_GUIDE__(latestVersion);
+    return;
+  }
+  const existing = document.getElementById('brindel-desktop-update-modal');
+  if (existing) existing.remove();
+  const declared = window.__BRINDEL_DESKTOP_VERSION__;
+  const current = declared ? String(declared) : '0.1.0';
+  const target = (latestVersion ? String(latestVersion) : current).replace(/^v/, '');
+
+  const code = (text) => el('code', 'font-mono text-xs', text);
+  const strong = (text) => el('strong', '', text);
+  const steps = el(
+    'ol',
+    'mt-4 flex list-decimal flex-col gap-2.5 pl-5 text-sm',
+    el('li', '', 'Download the latest macOS disk image (', code(dmgName(target)), ').'),
+    el(
+      'li',
+      '',
+      'Quit Brindel (',
+      el('kbd', 'rounded border px-1 py-0.5 font-mono text-xs', '⌘Q'),
+      '), open the downloaded ',
+      code('.dmg'),
+      ', and drag ',
+      strong('Brindel'),
+      ' to ',
+      strong('Applications'),
+      ' (choose ',
+      strong('Replace'),
+      ' when prompted).',
+    ),
+    el(
+      'li',
+      '',
+      "Reopen Brindel from Applications. If macOS says it can't verify the developer, open ",
+      strong('System Settings → Privacy & Security'),
+      ' and click ',
+      strong('Open Anyway'),
+      '.',
+    ),
+  );
+  const overlay = el('div', 'workspace-theme fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-4');
+  overlay.id = 'brindel-desktop-update-modal';
+  const close = () => overlay.remove();
+  const button = (action, className, label, onClick) => {
+    const b = el('button', className, label);
+    b.type = 'button';
+    b.dataset.action = action;
+    b.addEventListener('click', onClick);
+    return b;
+  };
+  const dialog = el(
+    'div',
+    'w-full max-w-md rounded-lg border bg-card p-6 text-card-foreground shadow-xl',
+    el('h2', 'text-lg font-semibold', 'Update Brindel to v' + target),
+    el(
+      'p',
+      'mt-1.5 text-sm text-muted-foreground',
+      'You are currently running desktop v' + current + '. Follow these steps to install the latest version:',
+    ),
+    steps,
+    el(
+      'div',
+      'mt-6 flex items-center justify-between gap-2',
+      button('close', 'inline-flex h-9 items-center justify-center rounded-md px-3 text-sm font-medium hover:bg-accent', 'Later', close),
+      el(
+        'div',
+        'flex gap-2',
+        button(
+          'downloads',
+          'inline-flex h-9 items-center justify-center rounded-md border bg-background px-3 text-sm font-medium hover:bg-accent',
+          'Downloads page',
+          () => {
+            window.open(downloadsPageUrl(), '_blank', 'noopener');
+            close();
+          },
+        ),
+        button(
+          'dmg',
+          'inline-flex h-9 items-center justify-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground hover:opacity-90',
+          'Download v' + target,
+          () => {
+            const file = dmgName(target);
+            window.open(
+              BACKEND_ORIGIN + '/storage/v1/object/public/downloads/' + file + '?download=' + file,
+              '_blank',
+              'noopener',
+            );
+            close();
+          },
+        ),
+      ),
+    ),
+  );
+  dialog.setAttribute('role', 'dialog');
+  dialog.setAttribute('aria-modal', 'true');
+  dialog.setAttribute('aria-label', 'How to update Brindel');
+  overlay.appendChild(dialog);
+  overlay.addEventListener('click', (event) => {
+    if (event.target === overlay) close();
+  });
+  document.body.appendChild(overlay);
+}
+
+// A click on the update notice opens the hosted guide when the page offers one, else the
+// fallback modal; it reaches no notification object.
+desktop.openUpdateNoticeClick = (tag) => {
+  if (typeof tag !== 'string' || !tag.startsWith(UPDATE_TAG_PREFIX)) return false;
+  openFallbackUpdateModal(tag.slice(UPDATE_TAG_PREFIX.length));
+  return true;
+};
+
+// Run on every pass of the sync loop, so a label the page renders again with its own
+// version shows the desktop version again. Writes only what differs: every write wakes
+// the loop once more.
+desktop.syncVersionLabels = function syncDesktopVersionBadge() {
+  const declared = window.__BRINDEL_DESKTOP_VERSION__;
+  const version = typeof declared === 'string' ? declared.trim() : '';
+  if (!version) return;
+  const expected = version.startsWith('v') ? version : 'v' + version;
+  for (const node of document.querySelectorAll("[data-brindel-version], [role='menu'] .font-mono")) {
+    if (!(node instanceof HTMLElement)) continue;
+    const text = (node.textContent || '').trim();
+    const sibling = node.previousElementSibling;
+    const siblingText = sibling ? (sibling.textContent || '').trim() : '';
+    const isLabel =
+      node.hasAttribute('data-brindel-version') || (siblingText === 'Brindel' && /^v?\d+\.\d+\.\d+/.test(text));
+    if (isLabel && node.textContent !== expected) node.textContent = expected;
+  }
+};
+
+setTimeout(checkRemoteVersionForUpdate, 3000);
