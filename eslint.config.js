@@ -28,14 +28,19 @@ module.exports = [
   },
   {
     // Test files run inside one async function body after lib.js, which defines these.
+    // Tests wait for conditions and events; only the benchmarks may sleep.
     files: ['tests/web/**/*.js', 'bench/**/*.js'],
     languageOptions: {
       globals: Object.fromEntries(
-        ['scripts', 'test', 'eq', 'assert', 'sleep', 'nextFrame', 'waitFor', 'moveFocus', 'recordTitles',
-          'freshInstance', 'click', '__log'].map((name) => [name, 'readonly']),
+        ['scripts', 'settings', 'test', 'eq', 'assert', 'nextFrame', 'waitFor', 'nextEvent', 'timersPassed',
+          'versionLabel', 'moveFocus', 'recordTitles', 'freshInstance', 'click', '__log'].map((name) => [name, 'readonly']),
       ),
     },
     rules: { 'no-unused-vars': ['error', { vars: 'local', args: 'none', caughtErrors: 'none' }], 'no-implicit-globals': 'off', 'no-redeclare': 'off' },
+  },
+  {
+    files: ['bench/**/*.js'],
+    languageOptions: { globals: { sleep: 'readonly' } },
   },
   {
     files: ['demo/hosted-app/*.js', 'eslint.config.js'],

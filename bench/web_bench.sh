@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/test}
-port=$(sed -n 's#.*BRINDEL_APP_ORIGIN:STRING=http://127.0.0.1:\([0-9]*\)#\1#p' "$build/CMakeCache.txt")
+setting() { sed -n "s#^$1:[A-Z]*=##p" "$build/CMakeCache.txt"; }
 GDK_DEBUG=no-portals xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- \
-  "$root/tests/web/run.sh" "$build/tests/web-harness" "$build/generated/brindel/scripts" "$port" \
+  "$root/tests/web/run.sh" "$build/tests/web-harness" "$build/generated/brindel/scripts" \
+  "$(setting BRINDEL_APP_ORIGIN)" "$(setting BRINDEL_BACKEND_ORIGIN)" "$(setting CMAKE_PROJECT_VERSION)" \
   "$root/bench/sync_loop.bench.js" 2>/dev/null | grep -E '^(figure|FAIL|==)'

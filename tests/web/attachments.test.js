@@ -12,6 +12,21 @@ async function mounted(kindSelector, doc = document) {
   return waitFor(() => overlay(doc) && overlay(doc).querySelector(kindSelector), kindSelector + ' viewer');
 }
 
+// The first element matching `selector` that is added under `root`, as soon as it is added
+// (before any task runs that could load it).
+function added(root, selector) {
+  return new Promise((resolve) => {
+    const found = () => root.querySelector(selector);
+    if (found()) return resolve(found());
+    const observer = new MutationObserver(() => {
+      if (!found()) return;
+      observer.disconnect();
+      resolve(found());
+    });
+    observer.observe(root, { childList: true, subtree: true });
+  });
+}
+
 test('window.open of an attachment opens one overlay and returns null; a second request changes nothing', async () => {
   const result = window.open(ATT + '42-photo.png?token=a', '_blank');
   eq(result, null);
@@ -73,11 +88,14 @@ test('link clicks: plain clicks preview, modified or non-primary clicks are left
 
 test('download links save in place under the right name', async () => {
   const saved = [];
+  let answered = 0;
   const inst = await freshInstance({
     before: (win) => {
       win.HTMLAnchorElement.prototype.click = function () {
         saved.push({ download: this.download, rel: this.rel, blob: this.href.startsWith('blob:'), attached: this.isConnected });
       };
+      const engineFetch = win.fetch.bind(win);
+      win.fetch = (...args) => engineFetch(...args).finally(() => (answered += 1));
     },
   });
   const links = [
@@ -95,8 +113,11 @@ test('download links save in place under the right name', async () => {
     a.dispatchEvent(event);
     assert(event.defaultPrevented, 'intercepted ' + href);
   }
-  await waitFor(() => saved.length === 3, 'three downloads');
-  await sleep(200);
+  // The missing file is answered with 404 like the others with their files; a frame after
+  // the last answer, a save of it would have been made.
+  await waitFor(() => answered === 4 && saved.length === 3, 'four answers and three downloads');
+  await nextFrame();
+  eq(saved.length, 3);
   // The downloads run concurrently; their order is the network's.
   saved.sort((a, b) => a.download.localeCompare(b.download));
   eq(saved, [
@@ -135,10 +156,11 @@ test('every viewer kind, and the name and kind from the address', async () => {
 
 test('an HTML attachment shown in the frame cannot run script', async () => {
   window.__attachmentRan = false;
+  const frameAdded = added(document.body, '#brindel-desktop-file-preview iframe');
   window.open(ATT + '48-page.html');
-  const frame = await mounted('iframe');
-  await new Promise((resolve) => (frame.contentDocument === null ? setTimeout(resolve, 500) : frame.addEventListener('load', resolve, { once: true })));
-  await sleep(300);
+  const frame = await frameAdded;
+  // The document's own scripts would have run by its load event.
+  await nextEvent(frame, 'load', 'the attachment loaded in its frame');
   eq(window.__attachmentRan, false);
   closePreview();
 });
@@ -207,7 +229,8 @@ test('without a renderer the PDF viewer waits about 5.1 s, then says so; a late 
 
   const late = await freshInstance();
   late.win.open(ATT + '45-report.pdf');
-  await sleep(400);
+  // The viewer is up and its first attempt found no renderer.
+  await waitFor(() => late.doc.querySelector('#brindel-desktop-file-preview button[aria-label="Zoom in"]'), 'late controls');
   let calls = 0;
   late.win.__BRINDEL_RENDER_PDF__ = (src, hostEl) => {
     calls += 1;
@@ -271,9 +294,21 @@ test('a click on the margin closes; a click inside the frame does not', async ()
 });
 
 test('closing while the content loads leaves no overlay behind', async () => {
-  window.open(ATT + '42-photo.png?slow=400');
-  closePreview();
-  await sleep(700);
-  eq(overlay(), null);
-  eq(document.querySelectorAll('img[alt="photo.png"]').length, 0);
+  // The preview makes an object URL of the content once it has arrived, and decides right
+  // after it whether to show it.
+  const made = [];
+  const createObjectURL = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    made.push(blob.type);
+    return createObjectURL.call(URL, blob);
+  };
+  try {
+    window.open(ATT + '42-photo.png?slow=400');
+    closePreview();
+    await waitFor(() => made.includes('image/png'), 'the content arrived');
+    eq(overlay(), null);
+    eq(document.querySelectorAll('img[alt="photo.png"]').length, 0);
+  } finally {
+    URL.createObjectURL = createObjectURL;
+  }
 });

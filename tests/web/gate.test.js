@@ -3,8 +3,9 @@
 // are there; nothing of the gated scope is.
 test('the globals are defined, with the app origin, not this page origin', async () => {
   eq(window.__BRINDEL_DESKTOP__, true);
-  eq(window.__BRINDEL_DESKTOP_VERSION__, '0.4.5');
-  assert(window.__BRINDEL_APP_ORIGIN__ !== window.location.origin, 'another origin');
+  eq(window.__BRINDEL_DESKTOP_VERSION__, settings.version);
+  eq(window.__BRINDEL_APP_ORIGIN__, settings.appOrigin);
+  assert(settings.appOrigin !== window.location.origin, 'another origin');
 });
 
 test('nothing of the gated scope exists', async () => {
@@ -28,11 +29,11 @@ test('the attachment preview and the link listener still work here; the app orig
     },
   });
   const a = inst.doc.createElement('a');
-  a.href = window.__BRINDEL_APP_ORIGIN__ + '/app';
+  a.href = settings.appOrigin + '/app';
   inst.doc.body.appendChild(a);
   inst.doc.addEventListener('click', (e) => e.preventDefault(), { once: true });
   a.dispatchEvent(new inst.win.MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }));
-  eq(opened, [[window.__BRINDEL_APP_ORIGIN__ + '/app', '_blank', 'noopener']]);
+  eq(opened, [[settings.appOrigin + '/app', '_blank', 'noopener']]);
   eq(typeof inst.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__, 'undefined');
   inst.dispose();
 });

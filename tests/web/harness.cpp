@@ -1,11 +1,14 @@
 // Runs one JavaScript test file inside a page, in real WebKitGTK, with the three scripts
 // injected exactly as the shell injects them (top frame only, document start, in order).
 //
-//   web-harness --scripts DIR --url URL --lib lib.js --test file.test.js [--timeout SECONDS]
+//   web-harness --scripts DIR --url URL --lib lib.js --test file.test.js
+//               --version V --app-origin O --backend-origin O [--order reverse] [--timeout SECONDS]
 //
-// The test body runs as an async function; it receives the script texts as `scripts`
-// and resolves to {passed, failed, failures}. A test may ask the harness to move window
-// focus away and back (a script message handler of the harness only; the shell has none).
+// The test body runs as an async function; it receives the script texts as `scripts` and
+// the build settings the scripts were made with as `settings` ({version, appOrigin,
+// backendOrigin, order}), and resolves to {passed, failed, log}. A test may ask the harness
+// to move window focus away and back (a script message handler of the harness only; the
+// shell has none).
 // Prints "N passed, N failed"; exits 0 only when something passed and nothing failed.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -21,6 +24,7 @@ namespace {
 
 struct Harness {
   std::string scripts_dir, url, lib_path, test_path;
+  std::string version, app_origin, backend_origin, order;
   int timeout_seconds = 60;
   GtkWidget* window = nullptr;
   GtkWidget* sink = nullptr;  // takes the focus when a test moves it away
@@ -82,9 +86,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const std::string text = read_file(h->scripts_dir + "/" + name + ".js");
     g_variant_builder_add(&scripts, "{sv}", name, g_variant_new_string(text.c_str()));
   }
+  GVariantBuilder settings;
+  g_variant_builder_init(&settings, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&settings, "{sv}", "version", g_variant_new_string(h->version.c_str()));
+  g_variant_builder_add(&settings, "{sv}", "appOrigin", g_variant_new_string(h->app_origin.c_str()));
+  g_variant_builder_add(&settings, "{sv}", "backendOrigin", g_variant_new_string(h->backend_origin.c_str()));
+  g_variant_builder_add(&settings, "{sv}", "order", g_variant_new_string(h->order.c_str()));
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "scripts", g_variant_builder_end(&scripts));
+  g_variant_builder_add(&args, "{sv}", "settings", g_variant_builder_end(&settings));
   webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
                                                  g_variant_builder_end(&args), nullptr, h->test_path.c_str(),
                                                  nullptr, on_result, h);
@@ -100,21 +111,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   } else if (action == "focus") {
     gtk_window_present(GTK_WINDOW(h->window));
   }
-  // Answer once the focus change has had time to reach the page.
-  webkit_script_message_reply_ref(reply);
-  g_timeout_add(
-      200,
-      [](gpointer r) -> gboolean {
-        auto* pending = static_cast<WebKitScriptMessageReply*>(r);
-        JSCContext* context = jsc_context_new();
-        JSCValue* ok = jsc_value_new_boolean(context, TRUE);
-        webkit_script_message_reply_return_value(pending, ok);
-        g_object_unref(ok);
-        g_object_unref(context);
-        webkit_script_message_reply_unref(pending);
-        return G_SOURCE_REMOVE;
-      },
-      reply);
+  // The page waits for the focus change itself (document.hasFocus()).
+  g_autoptr(JSCContext) context = jsc_context_new();
+  g_autoptr(JSCValue) ok = jsc_value_new_boolean(context, TRUE);
+  webkit_script_message_reply_return_value(reply, ok);
   return TRUE;
 }
 
@@ -130,9 +130,15 @@ int main(int argc, char** argv) {
     else if (key == "--lib") h.lib_path = value;
     else if (key == "--test") h.test_path = value;
     else if (key == "--timeout") h.timeout_seconds = std::stoi(value);
+    else if (key == "--version") h.version = value;
+    else if (key == "--app-origin") h.app_origin = value;
+    else if (key == "--backend-origin") h.backend_origin = value;
+    else if (key == "--order") h.order = value;
   }
-  if (h.scripts_dir.empty() || h.url.empty() || h.lib_path.empty() || h.test_path.empty()) {
-    std::cerr << "usage: web-harness --scripts DIR --url URL --lib FILE --test FILE [--timeout S]\n";
+  if (h.scripts_dir.empty() || h.url.empty() || h.lib_path.empty() || h.test_path.empty() || h.version.empty() ||
+      h.app_origin.empty() || h.backend_origin.empty()) {
+    std::cerr << "usage: web-harness --scripts DIR --url URL --lib FILE --test FILE --version V --app-origin O"
+                 " --backend-origin O [--order reverse] [--timeout S]\n";
     return 2;
   }
   gtk_init(&argc, &argv);

@@ -1,6 +1,8 @@
 // A small test runner for the web harness. The harness runs this file, then one test
-// file, in one async function body; `scripts` holds the injected script texts.
-/* global scripts */
+// file, in one async function body; `scripts` holds the injected script texts and
+// `settings` the build settings they were made with ({ version, appOrigin,
+// backendOrigin }, and `order`: "reverse" runs the tests last to first).
+/* global scripts, settings */
 const __tests = [];
 const __log = [];
 
@@ -8,6 +10,9 @@ function test(name, fn) {
   __tests.push({ name, fn });
 }
 
+// Tests wait for what they expect to see, never for a guessed time: `waitFor` polls a
+// condition with a time bound, `nextEvent` waits for one event, and `timersPassed` proves
+// that time has passed by the order of timers (below).
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -21,6 +26,33 @@ async function waitFor(condition, what, timeout = 4000) {
   }
 }
 
+// The next `type` event at `target` (listened for in the capture phase, so it resolves
+// after window's capture listeners and before the page's own).
+function nextEvent(target, type, what = type, timeout = 4000) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      target.removeEventListener(type, onEvent, true);
+      reject(new Error('timed out waiting for ' + what));
+    }, timeout);
+    function onEvent(event) {
+      clearTimeout(timer);
+      target.removeEventListener(type, onEvent, true);
+      resolve(event);
+    }
+    target.addEventListener(type, onEvent, true);
+  });
+}
+
+// Resolves once every timer that `win` started before this call with a delay of at most
+// `ms` has run: timers of one window with the same or a shorter delay run in the order
+// they were started. This is how a test shows that something did NOT happen on a timer.
+function timersPassed(ms, win = window) {
+  return new Promise((resolve) => win.setTimeout(resolve, ms));
+}
+
+// The label the page's version labels must show for the build's version.
+const versionLabel = () => (settings.version.startsWith('v') ? settings.version : 'v' + settings.version);
+
 function assert(condition, message) {
   if (!condition) throw new Error(message || 'assertion failed');
 }
@@ -31,19 +63,25 @@ function eq(actual, expected, message) {
   if (a !== e) throw new Error((message ? message + ': ' : '') + 'expected ' + e + ', got ' + a);
 }
 
-// Moves window focus away ('blur') or back ('focus') through the harness.
-function moveFocus(action) {
-  return window.webkit.messageHandlers.brindelHarness.postMessage(action);
+// Moves window focus away ('blur') or back ('focus') through the harness, and waits until
+// the page has it (or has lost it).
+async function moveFocus(action) {
+  await window.webkit.messageHandlers.brindelHarness.postMessage(action);
+  await waitFor(() => document.hasFocus() === (action === 'focus'), 'window ' + action);
 }
 
-// Records every document title the page shows, in order.
+// Records every document title the page shows, in order, with when it was seen
+// (performance.now() of the observer's callback, which runs right after the change).
 function recordTitles(doc = document) {
   const titles = [];
+  const times = [];
   const observer = new MutationObserver(() => {
-    if (titles[titles.length - 1] !== doc.title) titles.push(doc.title);
+    if (titles[titles.length - 1] === doc.title) return;
+    titles.push(doc.title);
+    times.push(performance.now());
   });
   observer.observe(doc.documentElement, { childList: true, subtree: true, characterData: true });
-  return { titles, stop: () => observer.disconnect() };
+  return { titles, times, stop: () => observer.disconnect() };
 }
 
 // A fresh, same-origin copy of the page's environment: an iframe in which the injected
@@ -74,7 +112,8 @@ function click(target, init = {}) {
 async function __runTests() {
   let passed = 0;
   let failed = 0;
-  for (const { name, fn } of __tests) {
+  const order = settings.order === 'reverse' ? __tests.slice().reverse() : __tests;
+  for (const { name, fn } of order) {
     try {
       await fn();
       passed += 1;

@@ -144,8 +144,9 @@ test('chips: standalone @here in any case, never inside other elements, never tw
   const c = add('<b>@here</b> in bold');
   const d = add('two: @here and @Here!');
   const e = add('@here, then x@here');
-  await sleep(50);
   const chips = (p) => [...p.querySelectorAll(':scope > .mention-chip')].map((s) => s.textContent);
+  // One pass of the loop sees all five paragraphs, added in one go.
+  await waitFor(() => chips(a).length > 0, 'the loop decorating the new messages');
   eq(chips(a), ['@HERE']);
   eq(a.textContent, 'Heads up @HERE: lunch');
   eq(chips(b), []);

@@ -7,19 +7,24 @@ test('a notification becomes a notify command, and the page title comes back 60 
   const inst = await freshInstance();
   inst.doc.title = 'Page';
   const rec = recordTitles(inst.doc);
+  const sentAt = performance.now();
   const n = new inst.win.Notification('Hi');
   eq([n.title, n.body, n.tag, n.onclick, n.onclose, n.onerror, n.onshow], ['Hi', '', '', null, null, null, null]);
   eq(inst.doc.title, command('Hi'));
-  await sleep(30);
-  eq(inst.doc.title, command('Hi'), 'still the command at 30 ms');
-  await sleep(80);
-  eq(inst.doc.title, 'Page');
+  await waitFor(() => inst.doc.title === 'Page', 'the page title back');
+  const restoredAt = rec.times[rec.titles.indexOf('Page')];
+  assert(restoredAt - sentAt >= 50, 'restored ' + (restoredAt - sentAt).toFixed(1) + ' ms after the command');
+
+  // A second command within 60 ms restarts the wait: the title comes back 60 ms after the last.
   new inst.win.Notification(5, { body: 7, tag: null });
-  await sleep(10);
+  await Promise.resolve(); // the title observer's callback, queued by the change, runs first
+  eq(rec.titles[2], command('5'));
+  const lastAt = performance.now();
   new inst.win.Notification(null, { body: 'b', tag: 't', icon: 'x.png', data: { a: 1 } });
-  await sleep(100);
+  await waitFor(() => rec.titles.length === 5, 'the page title back again');
   rec.stop();
   eq(rec.titles, [command('Hi'), 'Page', command('5'), command('', 'b', 't'), 'Page']);
+  assert(rec.times[4] - lastAt >= 50, 'restored ' + (rec.times[4] - lastAt).toFixed(1) + ' ms after the last command');
   inst.dispose();
 });
 
@@ -27,11 +32,11 @@ test('the page setting its own title during a command keeps it, and it becomes t
   const inst = await freshInstance();
   new inst.win.Notification('A');
   inst.doc.title = 'Mine';
-  await sleep(100);
+  await timersPassed(60, inst.win); // the restore of A has run
   eq(inst.doc.title, 'Mine');
   new inst.win.Notification('B');
-  await sleep(100);
-  eq(inst.doc.title, 'Mine');
+  eq(inst.doc.title, command('B'));
+  await waitFor(() => inst.doc.title === 'Mine', 'the page title back');
   inst.dispose();
 });
 
@@ -39,8 +44,7 @@ test('a page without a title gets "Brindel" back', async () => {
   const inst = await freshInstance();
   eq(inst.doc.title, '');
   new inst.win.Notification('x');
-  await sleep(100);
-  eq(inst.doc.title, 'Brindel');
+  await waitFor(() => inst.doc.title === 'Brindel', '"Brindel"');
   inst.dispose();
 });
 
@@ -132,6 +136,7 @@ test('an update notice click opens the guide with the version and reaches no not
 });
 
 test('the page sees the shim in place of the engine notification', async () => {
+  eq(location.origin, settings.appOrigin, 'a page of the app origin');
   eq(window.Notification.permission, 'granted');
   assert(!String(window.Notification).includes('[native code]'), 'replaced');
 });
@@ -140,20 +145,34 @@ test('an unfocused window reads as hidden, with one visibilitychange per change'
   const events = [];
   const listener = () => events.push(document.visibilityState + ':' + document.hidden);
   document.addEventListener('visibilitychange', listener);
-  await moveFocus('focus');
-  await waitFor(() => document.hasFocus(), 'focus');
-  events.length = 0;
-  eq([document.hidden, document.visibilityState], [false, 'visible']);
-  await moveFocus('blur');
-  await waitFor(() => document.hidden, 'hidden after blur');
-  eq(document.visibilityState, 'hidden');
-  await sleep(200);
-  eq(events, ['hidden:true']);
-  await moveFocus('focus');
-  await waitFor(() => !document.hidden, 'visible after focus');
-  await sleep(200);
-  eq(events, ['hidden:true', 'visible:false']);
-  const descriptor = Object.getOwnPropertyDescriptor(document, 'hidden');
-  assert(descriptor.configurable && descriptor.enumerable && descriptor.get && !descriptor.set, 'getter only');
-  document.removeEventListener('visibilitychange', listener);
+  try {
+    await moveFocus('focus');
+    await waitFor(() => !document.hidden, 'visible with focus');
+    events.length = 0;
+    eq([document.hidden, document.visibilityState], [false, 'visible']);
+    // Repeated focus events of one state change nothing more.
+    window.dispatchEvent(new Event('focus'));
+    window.dispatchEvent(new Event('blur'));
+    window.dispatchEvent(new Event('blur'));
+    eq([document.hidden, document.visibilityState], [true, 'hidden']);
+    window.dispatchEvent(new Event('focus'));
+    window.dispatchEvent(new Event('focus'));
+    eq(events, ['hidden:true', 'visible:false']);
+    // The real window: each change is one event, seen before the next change.
+    events.length = 0;
+    await moveFocus('blur');
+    await waitFor(() => document.hidden, 'hidden after blur');
+    eq(document.visibilityState, 'hidden');
+    await moveFocus('focus');
+    await waitFor(() => !document.hidden, 'visible after focus');
+    await moveFocus('blur');
+    await waitFor(() => document.hidden, 'hidden after the second blur');
+    eq(events, ['hidden:true', 'visible:false', 'hidden:true']);
+    await moveFocus('focus');
+    await waitFor(() => !document.hidden, 'visible again');
+    const descriptor = Object.getOwnPropertyDescriptor(document, 'hidden');
+    assert(descriptor.configurable && descriptor.enumerable && descriptor.get && !descriptor.set, 'getter only');
+  } finally {
+    document.removeEventListener('visibilitychange', listener);
+  }
 });

@@ -3,14 +3,41 @@
 const log = () => document.querySelector('.workspace-message-log');
 const distance = (el = log()) => el.scrollHeight - el.scrollTop - el.clientHeight;
 const atBottom = () => distance() <= 4;
+const imagesLoaded = () => [...log().querySelectorAll('img')].every((img) => img.complete);
+
+// Scrolls the log as the user would (no wheel), and waits until its scroll event has been
+// handled. The pinning may move the log back while handling it; the event of that move
+// comes in the next frame, before that frame's animation callbacks, and is awaited too, so
+// that the next scroll is seen on its own and not merged with it.
+async function scrollLogTo(y) {
+  const el = log();
+  const before = el.scrollTop;
+  el.scrollTop = y;
+  if (el.scrollTop === before) return;
+  await nextEvent(el, 'scroll', 'scroll to ' + y);
+  await nextFrame(); // the frame in which the event was dispatched
+  await nextFrame(); // the next one, after its scroll events
+}
 
 // A user scroll. The first scroll event after a forced scroll that did not move the log
 // is taken back by design, so a second one may be needed.
 async function userScrollTo(y) {
-  for (let i = 0; i < 3 && Math.abs(log().scrollTop - y) > 4; i += 1) {
-    log().scrollTop = y;
-    await sleep(120);
-  }
+  for (let i = 0; i < 3 && Math.abs(log().scrollTop - y) > 4; i += 1) await scrollLogTo(y);
+}
+
+// Every re-pin that a conversation switch or a late load may have started has run: the
+// switch's run one frame, then at most 600 ms later.
+async function repinsDone() {
+  await nextFrame();
+  await timersPassed(600);
+  await nextFrame();
+}
+
+// An image in the log has loaded, and the layout change it made has been handled.
+async function imageSettled(img) {
+  await waitFor(() => img.complete, 'image ' + img.src);
+  await nextFrame();
+  await nextFrame();
 }
 
 function addMessage(text, image) {
@@ -32,59 +59,59 @@ function addMessage(text, image) {
   return item;
 }
 
+// Past every hold (start-up, a switch): a user scroll to the top stays there.
+async function pastTheHold() {
+  await waitFor(async () => {
+    await userScrollTo(0);
+    return distance() >= 100;
+  }, 'the end of the hold', 5000);
+}
+
 test('the loop is published and the log ends at its bottom after late images load', async () => {
   eq(typeof window.__BRINDEL_SYNC_DOM__, 'function');
-  await waitFor(() => [...log().querySelectorAll('img')].every((img) => img.complete), 'images', 6000);
-  await sleep(200);
-  assert(atBottom(), 'distance ' + distance());
+  await waitFor(imagesLoaded, 'images', 6000);
+  await waitFor(atBottom, 'the bottom: ' + distance());
   eq(log().querySelectorAll("img[loading='lazy']").length, 0, 'lazy images made eager');
   eq(log().style.overflowAnchor, 'none');
 });
 
 test('a conversation switch by a click re-pins, even when the user had scrolled away', async () => {
-  await waitFor(() => [...log().querySelectorAll('img')].every((img) => img.complete), 'images', 6000);
-  await sleep(1300); // past the start-up hold
-  await userScrollTo(0);
+  await waitFor(imagesLoaded, 'images', 6000);
+  await pastTheHold();
   assert(distance() >= 100, 'scrolled away');
   document.querySelector('a.channel-link[href*="7a2b3c4d"]').click();
   await waitFor(() => location.pathname.includes('7a2b3c4d'), 'route change');
-  await waitFor(() => [...log().querySelectorAll('img')].every((img) => img.complete), 'images', 6000);
-  await sleep(300);
-  assert(atBottom(), 'distance ' + distance());
+  await waitFor(imagesLoaded, 'images', 6000);
+  await waitFor(atBottom, 'the bottom after the switch: ' + distance());
 });
 
 test('during the hold a scroll up is undone, unless the wheel went up first', async () => {
   history.pushState({}, '', location.pathname + '?messages=60&switch=1');
   window.__BRINDEL_SYNC_DOM__();
-  await sleep(200);
-  log().scrollTop = 0; // like the keyboard: no wheel event
-  await sleep(150);
-  assert(atBottom(), 'taken back: ' + distance());
+  await nextFrame(); // the switch's first re-pin
+  await scrollLogTo(0); // like the keyboard: no wheel event
+  await waitFor(atBottom, 'taken back: ' + distance());
   window.dispatchEvent(new WheelEvent('wheel', { deltaY: -120 }));
-  await sleep(800); // the switch's re-pins have run
-  log().scrollTop = 0;
-  await sleep(150);
-  log().scrollTop = 10; // the first scroll after a forced one may be taken back; this one stays
-  await sleep(150);
+  await repinsDone();
+  await userScrollTo(0);
   assert(distance() >= 100, 'stays where the user put it: ' + distance());
-  addMessage('a late image', '/img/late.png?delay=100&h=300');
-  await sleep(700);
+  const img = addMessage('a late image', '/img/late.png?delay=100&h=300').querySelector('img');
+  await imageSettled(img);
+  await repinsDone();
   assert(distance() >= 100, 'later loads no longer move it: ' + distance());
 });
 
 test('a user scroll of less than 100 px keeps it pinned; a fragment change is no switch', async () => {
-  log().scrollTop = log().scrollHeight;
-  await sleep(150);
-  log().scrollTop = log().scrollHeight - log().clientHeight - 50;
-  await sleep(150);
-  addMessage('grows the log', '/img/late.png?delay=50&h=200');
-  await sleep(600);
-  assert(atBottom(), 'followed the growth: ' + distance());
-  await userScrollTo(0);
+  await scrollLogTo(log().scrollHeight);
+  await scrollLogTo(log().scrollHeight - log().clientHeight - 50);
+  const img = addMessage('grows the log', '/img/late.png?delay=50&h=200').querySelector('img');
+  await imageSettled(img);
+  await waitFor(atBottom, 'followed the growth: ' + distance());
+  await pastTheHold();
   assert(distance() >= 100, 'scrolled away');
   location.hash = '#fragment-only';
   window.__BRINDEL_SYNC_DOM__();
-  await sleep(700);
+  await repinsDone();
   assert(distance() >= 100, 'no re-pin for a fragment: ' + distance());
 });
 
@@ -92,8 +119,7 @@ test('a new log element is attached and forced to its bottom by the next pass', 
   const old = log();
   const fresh = old.cloneNode(true);
   old.replaceWith(fresh);
-  await sleep(100);
-  assert(atBottom(), 'new log at bottom: ' + distance());
+  await waitFor(atBottom, 'new log at bottom: ' + distance());
 });
 
 test('while a preview is open a pass only corrects the version label', async () => {
@@ -101,10 +127,9 @@ test('while a preview is open a pass only corrects the version label', async () 
   const label = document.querySelector('[data-brindel-version]');
   label.textContent = '9.9.9';
   const p = addMessage('ping @here now').querySelector('p');
-  await sleep(100);
-  eq(label.textContent, 'v0.4.5');
+  // The pass that corrects the label is the one that saw the new message.
+  await waitFor(() => label.textContent === versionLabel(), 'the label corrected');
   eq(p.querySelectorAll('.mention-chip').length, 0, 'no chips while the preview is open');
   document.querySelector("#brindel-desktop-file-preview button[aria-label='Close preview']").click();
-  await sleep(100);
-  eq(p.querySelectorAll('.mention-chip').length, 1, 'decorated after closing');
+  await waitFor(() => p.querySelectorAll('.mention-chip').length === 1, 'decorated after closing');
 });

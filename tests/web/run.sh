@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Starts the substitute hosted app, runs each test file in the WebKit harness, and prints
 # the totals. Run under a display and a bus of its own (xvfb-run -a dbus-run-session).
-#   run.sh HARNESS SCRIPTS_DIR PORT TEST_FILE...
+#   run.sh HARNESS SCRIPTS_DIR APP_ORIGIN BACKEND_ORIGIN VERSION TEST_FILE...
+# APP_ORIGIN, BACKEND_ORIGIN and VERSION are the build settings the scripts were made
+# with; the app origin must be http://127.0.0.1:PORT, where the substitute app listens.
+# WEB_TEST_ORDER=reverse runs the tests of each file last to first.
 set -u
-harness=$1 scripts=$2 port=$3
-shift 3
+harness=$1 scripts=$2 app_origin=$3 backend_origin=$4 version=$5
+shift 5
+if [[ ! "$app_origin" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
+  echo "the web tests need an app origin on loopback, not $app_origin" >&2
+  exit 2
+fi
+port=${BASH_REMATCH[1]}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
@@ -25,7 +33,9 @@ for file in "$@"; do
     *) url="http://127.0.0.1:$port${path:-/app}" ;;
   esac
   echo "== $(basename "$file") ($url)"
-  out=$("$harness" --scripts "$scripts" --url "$url" --lib "$here/lib.js" --test "$file" --timeout 90 2>/dev/null)
+  out=$("$harness" --scripts "$scripts" --url "$url" --lib "$here/lib.js" --test "$file" --timeout 90 \
+    --version "$version" --app-origin "$app_origin" --backend-origin "$backend_origin" \
+    --order "${WEB_TEST_ORDER:-listed}" 2>/dev/null)
   echo "$out" | grep -v '^[0-9]* passed, [0-9]* failed$'
   line=$(echo "$out" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)
   if [[ -z "$line" ]]; then

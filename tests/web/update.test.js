@@ -3,37 +3,48 @@
 const notices = (rec) =>
   rec.titles.filter((t) => t.startsWith('__BRINDEL_NOTIFY__:')).map((t) => JSON.parse(t.slice(19)));
 
+// The engine fetch of an instance, answering the downloads page with `page` (a text, a
+// status or an error). `calls.done` settles once the check has read what it was given.
 function downloadsStub(page, calls) {
   return (win) => {
     win.fetch = (url, options) => {
       calls.push({ url: String(url), method: options && options.method, credentials: options && options.credentials });
       calls.firstAt = calls.firstAt || Date.now();
-      if (page instanceof Error) return Promise.reject(page);
-      if (typeof page === 'number') return Promise.resolve(new win.Response('x', { status: page }));
-      return Promise.resolve(new win.Response(page, { status: 200 }));
+      if (page instanceof Error) {
+        calls.done = Promise.resolve();
+        return Promise.reject(page);
+      }
+      const response = new win.Response(typeof page === 'number' ? 'x' : page, { status: typeof page === 'number' ? page : 200 });
+      const text = response.text.bind(response);
+      calls.done = Promise.resolve();
+      response.text = () => (calls.done = text());
+      return Promise.resolve(response);
     };
   };
 }
+
+// A version newer than the build's.
+const newerVersion = () => settings.version.replace(/^(\d+)/, (major) => String(Number(major) + 1));
 
 test('the check reads the downloads page once, 3 s after start, and raises the right notices', async () => {
   const dmg = (v) => 'Brindel_' + v + '_aarch64.dmg';
   const cases = [
     ['0.4.9', '<a>' + dmg('0.4.10') + '</a>', '0.4.10'],
     ['0.9.9', dmg('1.0.0'), '1.0.0'],
-    ['0.4.5', dmg('0.4.5'), null],
-    ['0.4.5', dmg('0.4.4'), null],
-    ['v0.4.5', dmg('0.4.6'), '0.4.6'],
+    ['2.3.4', dmg('2.3.4'), null],
+    ['2.3.4', dmg('2.3.3'), null],
+    ['v2.3.4', dmg('2.3.5'), '2.3.5'],
     ['1.2.3-beta.2', dmg('1.2.4'), '1.2.4'],
     ['V1.2.3', dmg('9.9.9'), null],
     ['1.2', dmg('9.9.9'), null],
-    ['0.4.5', 'Now: 0.6.0 beta, stable ' + dmg('0.5.0'), '0.6.0'],
-    ['0.4.5', 'Now: 0.6.0beta, stable ' + dmg('0.5.0'), '0.5.0'],
-    ['0.4.5', 'Now: v0.6.0 beta, stable ' + dmg('0.5.0'), '0.5.0'],
-    ['0.4.5', 'Now: 0.6.0 Beta, stable ' + dmg('0.5.0'), '0.5.0'],
-    ['0.4.5', dmg('0.5.0') + ' and then 0.7.0 beta', '0.5.0'],
-    ['0.4.5', 'no version here', null],
-    ['0.4.5', 500, null],
-    ['0.4.5', new Error('offline'), null],
+    ['2.3.4', 'Now: 2.5.0 beta, stable ' + dmg('2.4.0'), '2.5.0'],
+    ['2.3.4', 'Now: 2.5.0beta, stable ' + dmg('2.4.0'), '2.4.0'],
+    ['2.3.4', 'Now: v2.5.0 beta, stable ' + dmg('2.4.0'), '2.4.0'],
+    ['2.3.4', 'Now: 2.5.0 Beta, stable ' + dmg('2.4.0'), '2.4.0'],
+    ['2.3.4', dmg('2.4.0') + ' and then 2.6.0 beta', '2.4.0'],
+    ['2.3.4', 'no version here', null],
+    ['2.3.4', 500, null],
+    ['2.3.4', new Error('offline'), null],
   ];
   const runs = [];
   for (const [current, page, expected] of cases) {
@@ -53,7 +64,11 @@ test('the check reads the downloads page once, 3 s after start, and raises the r
       win.__BRINDEL_DESKTOP_VERSION__ = '  ';
     },
   });
-  await sleep(Math.max(0, runs[runs.length - 1].started + 3600 - Date.now()));
+  const silentTimerRan = timersPassed(3000, silent.win);
+  await waitFor(() => runs.every((run) => run.calls.done), 'every check', 6000);
+  // The check goes on synchronously from what it awaits, so a task later it has ended.
+  await Promise.all(runs.map((run) => run.calls.done.catch(() => {})));
+  await timersPassed(0);
   for (const run of runs) {
     assert(run.calls.firstAt - run.started >= 2900, 'read ' + (run.calls.firstAt - run.started) + ' ms after start');
     const got = notices(run.rec);
@@ -71,6 +86,7 @@ test('the check reads the downloads page once, 3 s after start, and raises the r
     run.rec.stop();
     run.inst.dispose();
   }
+  await silentTimerRan; // its check has run
   eq(noVersion, [], 'no request without a desktop version');
   silent.dispose();
 });
@@ -94,7 +110,7 @@ test('the fallback modal: structure, texts, one at a time, and its buttons', asy
     ['dialog', 'true', 'How to update Brindel']);
   eq(dialog.querySelector('h2').textContent, 'Update Brindel to v0.5.0');
   eq(dialog.querySelector('p').textContent,
-    'You are currently running desktop v0.4.5. Follow these steps to install the latest version:');
+    'You are currently running desktop v' + settings.version + '. Follow these steps to install the latest version:');
   const steps = [...dialog.querySelectorAll('ol > li')].map((li) => li.textContent);
   eq(steps, [
     'Download the latest macOS disk image (Brindel_0.5.0_aarch64.dmg).',
@@ -111,19 +127,18 @@ test('the fallback modal: structure, texts, one at a time, and its buttons', asy
   dialog.querySelector('[data-action="dmg"]').click();
   eq(doc.getElementById('brindel-desktop-update-modal'), null);
   win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-');
-  eq(doc.querySelector('h2').textContent, 'Update Brindel to v0.4.5', 'an empty version targets the current one');
+  eq(doc.querySelector('h2').textContent, 'Update Brindel to v' + settings.version, 'an empty version targets the current one');
   doc.querySelector('[data-action="downloads"]').click();
   win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-1.0.0');
   doc.querySelector('[data-action="close"]').click();
   win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-1.0.0');
   doc.getElementById('brindel-desktop-update-modal').click();
   eq(doc.getElementById('brindel-desktop-update-modal'), null, 'backdrop click closes');
-  const backend = /window\.__BRINDEL_APP_ORIGIN__ = "([^"]*)"/.exec(scripts.globals);
-  assert(backend, 'globals line');
-  eq(opened.length, 2);
-  assert(/\/storage\/v1\/object\/public\/downloads\/Brindel_0\.5\.0_aarch64\.dmg\?download=Brindel_0\.5\.0_aarch64\.dmg$/.test(opened[0][0]), opened[0][0]);
-  eq(opened[0].slice(1), ['_blank', 'noopener']);
-  eq(opened[1], [location.origin + '/downloads', '_blank', 'noopener']);
+  eq(opened, [
+    [settings.backendOrigin + '/storage/v1/object/public/downloads/Brindel_0.5.0_aarch64.dmg?download=Brindel_0.5.0_aarch64.dmg',
+      '_blank', 'noopener'],
+    [settings.appOrigin + '/downloads', '_blank', 'noopener'],
+  ]);
   inst.dispose();
 
   const bare = await freshInstance({
@@ -137,25 +152,29 @@ test('the fallback modal: structure, texts, one at a time, and its buttons', asy
 });
 
 test("the notice's own click opens the modal; a guide hook takes its place", async () => {
-  const inst = await freshInstance({ before: downloadsStub('Brindel_0.9.0_aarch64.dmg', []) });
-  await sleep(3400);
+  const latest = newerVersion();
+  const inst = await freshInstance({ before: downloadsStub('Brindel_' + latest + '_aarch64.dmg', []) });
+  const rec = recordTitles(inst.doc);
+  await waitFor(() => notices(rec).length === 1, 'the update notice', 6000);
+  rec.stop();
+  eq(notices(rec)[0].tag, 'desktop-update-' + latest);
   inst.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('');
-  eq(inst.doc.querySelector('#brindel-desktop-update-modal h2').textContent, 'Update Brindel to v0.9.0');
+  eq(inst.doc.querySelector('#brindel-desktop-update-modal h2').textContent, 'Update Brindel to v' + latest);
   const guide = [];
   inst.win.__BRINDEL_OPEN_UPDATE_GUIDE__ = (v) => guide.push(v);
   inst.doc.getElementById('brindel-desktop-update-modal').remove();
   inst.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('brindel-notification');
-  eq(guide, ['0.9.0']);
+  eq(guide, [latest]);
   eq(inst.doc.getElementById('brindel-desktop-update-modal'), null);
   inst.dispose();
 });
 
 test('version labels show the desktop version, and only version labels', async () => {
-  eq(document.querySelector('[data-brindel-version]').textContent, 'v0.4.5');
-  eq(document.querySelector("[role='menu'] .font-mono").textContent, 'v0.4.5');
+  eq(document.querySelector('[data-brindel-version]').textContent, versionLabel());
+  eq(document.querySelector("[role='menu'] .font-mono").textContent, versionLabel());
   const inst = await freshInstance({
     afterGlobals: (w) => {
-      w.__BRINDEL_DESKTOP_VERSION__ = ' v0.4.5 ';
+      w.__BRINDEL_DESKTOP_VERSION__ = ' v1.2.3 ';
     },
   });
   inst.doc.body.innerHTML =
@@ -163,8 +182,9 @@ test('version labels show the desktop version, and only version labels', async (
     '<div role="menu"><span>Version</span><span class="font-mono" id="b">1.0.0</span></div>' +
     '<div role="menu"><span>Brindel</span><span class="font-mono" id="c">abc</span></div>' +
     '<span data-brindel-version id="d"><b>1.9.2</b></span>';
-  await sleep(50);
   const text = (id) => inst.doc.getElementById(id).textContent;
-  eq([text('a'), text('b'), text('c'), text('d')], ['v0.4.5', '1.0.0', 'abc', 'v0.4.5']);
+  // One pass of the loop sees all four, added in one go.
+  await waitFor(() => text('d') === 'v1.2.3', 'the loop correcting the labels');
+  eq([text('a'), text('b'), text('c'), text('d')], ['v1.2.3', '1.0.0', 'abc', 'v1.2.3']);
   inst.dispose();
 });
