@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/config.hpp"
-#include "lib/result.hpp"
-#include "lib/url.hpp"
-#include "lib/window_control.hpp"
-#include "notifications/notifier.hpp"
+#include "core/config.hpp"
+#include "core/result.hpp"
+#include "core/url/url.hpp"
+#include "core/ports.hpp"
+#include "core/ports.hpp"
 
 namespace brindel::platform {
 
