@@ -1,7 +1,9 @@
 #pragma once
-// RAII for the GLib/GObject resources the backend holds.
+// RAII for the GLib/GObject resources the Linux backend holds as members or hands
+// around. Locals use GLib's own g_autoptr/g_autofree.
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
 namespace brindel::gtk {
@@ -37,6 +39,12 @@ class GObjectPtr {
   explicit GObjectPtr(T* p) noexcept : p_(p) {}
   T* p_ = nullptr;
 };
+
+// Owns one reference to a GVariant (sunk when it was floating).
+struct VariantUnref {
+  void operator()(GVariant* v) const noexcept { g_variant_unref(v); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
 // A signal handler that is disconnected with its owner, unless the instance went first.
 class SignalConnection {
