@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/notifications/click.hpp"
+#include "platform/linux/dbus/async_call.hpp"
 
 namespace brindel::notifications::freedesktop {
 namespace {
@@ -12,6 +13,8 @@ namespace {
 constexpr const char* kBusName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr gtk::DBusMethod kGetCapabilities{kBusName, kPath, kInterface, "GetCapabilities"};
+constexpr gtk::DBusMethod kNotify{kBusName, kPath, kInterface, "Notify"};
 
 }  // namespace
 
@@ -47,17 +50,15 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     auto add = [&](const char* member, GDBusSignalCallback cb) {
       subscriptions.push_back(g_dbus_connection_signal_subscribe(
           conn, kBusName, kInterface, member, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, cb,
-          new std::weak_ptr<State>(shared_from_this()),
-          [](gpointer d) { delete static_cast<std::weak_ptr<State>*>(d); }));
+          Weak::make(shared_from_this()), &Weak::destroy));
     };
     add("ActionInvoked", &State::on_action_invoked);
     add("NotificationClosed", &State::on_closed);
     add("ActivationToken", &State::on_activation_token);
   }
 
-  static std::shared_ptr<State> lock(gpointer data) {
-    return static_cast<std::weak_ptr<State>*>(data)->lock();
-  }
+  using Weak = gtk::WeakUserData<State>;
+  static std::shared_ptr<State> lock(gpointer data) { return Weak::lock(data); }
 
   static void on_activation_token(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                   const gchar*, GVariant* params, gpointer data) {
@@ -117,36 +118,21 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     auto self = shared_from_this();
     bus->with_connection([self, granted = std::move(granted)](GDBusConnection* conn) mutable {
       self->subscribe(conn);
-      auto* job = new std::pair<std::weak_ptr<State>, std::function<void(bool)>>(self, std::move(granted));
-      g_dbus_connection_call(
-          conn, kBusName, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-          [](GObject* source, GAsyncResult* res, gpointer data) {
-            std::unique_ptr<std::pair<std::weak_ptr<State>, std::function<void(bool)>>> job(
-                static_cast<std::pair<std::weak_ptr<State>, std::function<void(bool)>>*>(data));
-            GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
-            g_clear_error(&error);
-            auto self = job->first.lock();
-            if (!reply) return;
-            bool markup = false;
-            GVariantIter* iter = nullptr;
-            const gchar* cap = nullptr;
-            g_variant_get(reply, "(as)", &iter);
-            while (g_variant_iter_loop(iter, "&s", &cap)) {
-              if (std::string_view(cap) == "body-markup") markup = true;
-            }
-            g_variant_iter_free(iter);
-            g_variant_unref(reply);
-            if (self) {
-              try {
-                job->second(markup);
-              } catch (...) {
-              }
-            }
-          },
-          job);
+      gtk::call_method<State>(conn, self, kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
+                              [granted = std::move(granted)](State&, gtk::VariantPtr reply) {
+                                if (reply) granted(reads_markup(reply.get()));
+                              });
     });
+  }
+
+  static bool reads_markup(GVariant* capabilities) {
+    g_autoptr(GVariantIter) iter = nullptr;
+    g_variant_get(capabilities, "(as)", &iter);
+    const gchar* cap = nullptr;
+    while (g_variant_iter_next(iter, "&s", &cap)) {
+      if (std::string_view(cap) == "body-markup") return true;
+    }
+    return false;
   }
 
   void pump() {
@@ -161,9 +147,8 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     }
     std::string body = next.body;
     if (next.markup) {
-      gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+      g_autofree gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
       body = escaped;
-      g_free(escaped);
     }
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
@@ -176,37 +161,25 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     GVariant* args = g_variant_new("(susssasa{sv}i)", app_name.c_str(), replaces, desktop_entry.c_str(),
                                    next.title.c_str(), body.c_str(), &actions, &hints, -1);
 
-    auto* job = new std::pair<std::weak_ptr<State>, std::string>(shared_from_this(), next.identifier);
-    g_dbus_connection_call(
-        connection, kBusName, kPath, kInterface, "Notify", args, G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<std::pair<std::weak_ptr<State>, std::string>> job(
-              static_cast<std::pair<std::weak_ptr<State>, std::string>*>(data));
-          GError* error = nullptr;
-          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
-          g_clear_error(&error);
-          auto self = job->first.lock();
-          if (!self) {
-            if (reply) g_variant_unref(reply);
-            return;
-          }
-          if (reply) {
-            guint32 id = 0;
-            g_variant_get(reply, "(u)", &id);
-            g_variant_unref(reply);
-            if (auto old = self->id_by_identifier.find(job->second);
-                old != self->id_by_identifier.end() && old->second != id) {
-              self->identifier_by_id.erase(old->second);
-              self->token_by_id.erase(old->second);
-            }
-            self->id_by_identifier[job->second] = id;
-            self->identifier_by_id[id] = job->second;
-          }
-          self->in_flight = false;
-          self->pump();
-        },
-        job);
+    gtk::call_method<State>(connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
+                            [identifier = std::move(next.identifier)](State& self, gtk::VariantPtr reply) {
+                              if (reply) {
+                                guint32 id = 0;
+                                g_variant_get(reply.get(), "(u)", &id);
+                                self.remember(identifier, id);
+                              }
+                              self.in_flight = false;
+                              self.pump();
+                            });
+  }
+
+  void remember(const std::string& identifier, guint32 id) {
+    if (auto old = id_by_identifier.find(identifier); old != id_by_identifier.end() && old->second != id) {
+      identifier_by_id.erase(old->second);
+      token_by_id.erase(old->second);
+    }
+    id_by_identifier[identifier] = id;
+    identifier_by_id[id] = identifier;
   }
 };
 

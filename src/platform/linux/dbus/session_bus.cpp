@@ -1,36 +1,32 @@
 #include "platform/linux/dbus/session_bus.hpp"
 
+#include "platform/linux/dbus/async_call.hpp"
+
 namespace brindel::gtk {
 
 std::shared_ptr<SessionBus> SessionBus::connect() {
   std::shared_ptr<SessionBus> bus(new SessionBus());
-  auto* weak = new std::weak_ptr<SessionBus>(bus);
-  g_bus_get(
-      G_BUS_TYPE_SESSION, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::weak_ptr<SessionBus>> weak_self(static_cast<std::weak_ptr<SessionBus>*>(data));
-        GError* error = nullptr;
-        GDBusConnection* connection = g_bus_get_finish(result, &error);
-        g_clear_error(&error);
-        auto self = weak_self->lock();
-        if (!self) {
-          if (connection) g_object_unref(connection);
-          return;
-        }
-        self->connection_ = GObjectPtr<GDBusConnection>::adopt(connection);
-        self->state_ = connection ? State::Connected : State::Failed;
-        auto waiting = std::move(self->waiting_);
-        if (connection) {
-          for (auto& work : waiting) {
-            try {
-              work(connection);
-            } catch (...) {
-            }
-          }
-        }
+  using Connect = AsyncCall<SessionBus, GObjectPtr<GDBusConnection>>;
+  Connect::run(
+      bus, [](GAsyncReadyCallback callback, gpointer data) { g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback, data); },
+      [](GObject*, GAsyncResult* result) {
+        return GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, nullptr));
       },
-      weak);
+      [](SessionBus& self, GObjectPtr<GDBusConnection> connection) { self.connected(std::move(connection)); });
   return bus;
+}
+
+void SessionBus::connected(GObjectPtr<GDBusConnection> connection) {
+  connection_ = std::move(connection);
+  state_ = connection_ ? State::Connected : State::Failed;
+  auto waiting = std::move(waiting_);
+  if (!connection_) return;
+  for (auto& work : waiting) {
+    try {
+      work(connection_.get());
+    } catch (...) {
+    }
+  }
 }
 
 void SessionBus::with_connection(std::function<void(GDBusConnection*)> work) {

@@ -1,6 +1,6 @@
 #pragma once
 // The session bus, connected without blocking the main loop. Work that needs it waits
-// for the connection; when there is no bus, the work is dropped.
+// for the connection; when there is no bus, the work is dropped. Main loop only.
 #include <gio/gio.h>
 
 #include <functional>
@@ -19,6 +19,7 @@ class SessionBus : public std::enable_shared_from_this<SessionBus> {
 
  private:
   SessionBus() = default;
+  void connected(GObjectPtr<GDBusConnection> connection);
   enum class State { Connecting, Connected, Failed };
   State state_ = State::Connecting;
   GObjectPtr<GDBusConnection> connection_;
