@@ -44,6 +44,8 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     }
   }
 
+  using Weak = gtk::WeakUserData<State>;
+
   void subscribe(GDBusConnection* conn) {
     if (connection) return;
     connection = conn;
@@ -57,7 +59,6 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     add("ActivationToken", &State::on_activation_token);
   }
 
-  using Weak = gtk::WeakUserData<State>;
   static std::shared_ptr<State> lock(gpointer data) { return Weak::lock(data); }
 
   static void on_activation_token(GDBusConnection*, const gchar*, const gchar*, const gchar*,
