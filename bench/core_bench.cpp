@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "lib/navigation.hpp"
-#include "lib/unread_badge.hpp"
-#include "lib/url.hpp"
-#include "notifications/payload.hpp"
+#include "core/navigation.hpp"
+#include "core/unread_badge.hpp"
+#include "core/url/url.hpp"
+#include "core/notifications/payload.hpp"
 
 namespace {
 

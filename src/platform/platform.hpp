@@ -1,6 +1,10 @@
 #pragma once
 // The seam between the portable shell and a desktop backend: an application with one
 // setup hook and an event loop, and a main window with its web view.
+//
+// Threads: "main" is the thread running the event loop (run_application's caller);
+// "any" is any thread, the main one included. Callbacks the backend makes (the setup
+// hook, the WindowSpec handlers) run on the main thread.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,27 +12,35 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/config.hpp"
-#include "lib/result.hpp"
-#include "lib/url.hpp"
-#include "lib/window_control.hpp"
-#include "notifications/notifier.hpp"
+#include "core/config.hpp"
+#include "core/result.hpp"
+#include "core/url/url.hpp"
+#include "core/ports.hpp"
+#include "core/ports.hpp"
 
 namespace brindel::platform {
 
-// A handle to the main window and its web view. Every request may be made from any
-// thread; the backend carries it to the event loop. A request on a window that is gone
-// is dropped.
+// A handle to the main window and its web view. Every operation, the WindowControl ones
+// included (is_focused, request_attention, set_badge_count), may be called from any
+// thread: requests are carried to the event loop and take effect there in the order
+// each thread made them; queries read a state the event loop keeps current and never touch the toolkit
+// off the main thread. A request on a window that is gone is dropped. The last
+// reference to the window is dropped on the main thread.
 class MainWindow : public WindowControl {
  public:
+  // Any thread.
   virtual void unminimize() = 0;
+  // Any thread.
   virtual void show() = 0;
+  // Any thread. Raises the window and gives it the focus.
   virtual void focus() = 0;
+  // Any thread. Runs `script` in the main frame; its result is dropped.
   virtual void evaluate_script(std::string script) = 0;
-  // The address the main frame shows, or empty.
+  // Any thread. The address the main frame shows, or empty (also once the window is gone).
   [[nodiscard]] virtual std::string current_uri() = 0;
 };
 
+// Every handler runs on the main thread.
 struct WindowSpec {
   WindowEntry entry;
   std::string start_url;
@@ -46,16 +58,20 @@ struct WindowSpec {
 class Application {
  public:
   virtual ~Application() = default;
-  // The notification service of this platform.
+  // Main thread, as are the Notifier's own operations. The notification service of this
+  // platform.
   [[nodiscard]] virtual notifications::Notifier& notifier() = 0;
+  // Main thread.
   [[nodiscard]] virtual Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) = 0;
+  // Any thread: the configuration never changes during a run.
   [[nodiscard]] virtual const Configuration& configuration() const = 0;
 };
 
 using SetupHook = std::function<Status(Application& app)>;
 
-// Builds the application and runs its event loop; the setup hook runs once when the loop
-// reports it is ready. Returns the exit status. Start-up failures are reported and give 101.
+// The process's main thread, once. Builds the application and runs its event loop; the
+// setup hook runs once when the loop reports it is ready. Returns the exit status.
+// Start-up failures are reported and give 101.
 int run_application(Configuration config, SetupHook setup);
 
 }  // namespace brindel::platform

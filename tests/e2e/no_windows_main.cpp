@@ -1,6 +1,6 @@
 // The shell with a configuration that holds no window entry: start-up must fail cleanly.
-#include "lib/config.hpp"
-#include "lib/run.hpp"
+#include "core/config.hpp"
+#include "app/run.hpp"
 
 namespace {
 brindel::Configuration without_windows() {

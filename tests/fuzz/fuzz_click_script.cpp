@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "notifications/click.hpp"
+#include "core/notifications/click.hpp"
 
 // The literal must stay one JSON string: no raw control character, no unescaped quote.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "notifications/payload.hpp"
+#include "core/notifications/payload.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto payload = brindel::notifications::read_notification_payload(

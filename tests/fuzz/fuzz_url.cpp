@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/navigation.hpp"
-#include "lib/url.hpp"
+#include "core/navigation.hpp"
+#include "core/url/url.hpp"
 
 // Parses the input alone and against a fixed base, and checks that a serialised URL
 // parses back to itself.

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/unicode.hpp"
-#include "notifications/click.hpp"
+#include "core/unicode.hpp"
+#include "core/notifications/click.hpp"
 
 namespace {
 

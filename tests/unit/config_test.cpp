@@ -5,8 +5,8 @@
 
 #include "brindel/build_settings.hpp"
 #include "brindel/embedded_assets.hpp"
-#include "lib/config.hpp"
-#include "lib/url.hpp"
+#include "core/config.hpp"
+#include "core/url/url.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "lib/window_control.hpp"
+#include "core/ports.hpp"
 
 namespace brindel::testing {
 

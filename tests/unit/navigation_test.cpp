@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "lib/navigation.hpp"
+#include "core/navigation.hpp"
 
 // Counts allocations so the test can prove classification allocates nothing.
 namespace {

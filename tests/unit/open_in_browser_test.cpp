@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "lib/open_in_browser.hpp"
+#include "core/open_in_browser.hpp"
 
 namespace {
 

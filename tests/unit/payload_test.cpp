@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "notifications/payload.hpp"
+#include "core/notifications/payload.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "notifications/title_command.hpp"
+#include "core/notifications/title_command.hpp"
 
 namespace {
 

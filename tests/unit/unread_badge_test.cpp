@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/unread_badge.hpp"
+#include "core/unread_badge.hpp"
 
 namespace {
 

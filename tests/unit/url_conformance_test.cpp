@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "lib/url.hpp"
+#include "core/url/url.hpp"
 
 namespace {
 

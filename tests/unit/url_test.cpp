@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/url.hpp"
+#include "core/url/url.hpp"
 
 namespace {
 

@@ -1,0 +1,73 @@
+#include "app/setup.hpp"
+
+#include <memory>
+
+#include "brindel/embedded_assets.hpp"
+#include "core/navigation.hpp"
+#include "core/open_in_browser.hpp"
+#include "core/notifications/click.hpp"
+#include "core/notifications/title_command.hpp"
+
+namespace brindel {
+namespace {
+
+// Title commands are honoured only while the main frame shows a page of the app origin.
+bool shows_app_origin(platform::MainWindow& window, const std::string& app_origin) {
+  auto current = url::parse(window.current_uri());
+  return current && current->origin() == app_origin;
+}
+
+}  // namespace
+
+Status setup_main_window(platform::Application& app) {
+  const Configuration& config = app.configuration();
+  auto origin = url::parse(config.app_origin);
+  if (!origin) return origin.error();
+  const url::Url app_origin = *origin;
+  const std::string app_origin_text = app_origin.origin();
+
+  if (config.windows.empty()) return Error{"Missing Brindel window configuration"};
+  platform::WindowSpec spec;
+  spec.entry = config.windows.front();
+  auto start = url::parse("app", &app_origin);
+  if (!start) return start.error();
+  spec.start_url = start->href();
+  spec.entry.url = spec.start_url;
+
+  app.notifier().request_permission();
+
+  spec.scripts = {embedded::script_globals, embedded::script_attachments,
+                  embedded::script_integration};
+  spec.media_origin = app_origin_text;
+
+  // The handler owns its last unread count for as long as the window lives.
+  auto title_state = std::make_shared<std::optional<notifications::TitleHandler>>();
+  notifications::Notifier& notifier = app.notifier();
+  spec.on_title_changed = [title_state, &notifier, app_origin_text](platform::MainWindow& window,
+                                                                    std::string_view title) {
+    if (!*title_state) title_state->emplace(notifier, window);
+    (*title_state)->on_title_changed(title, shows_app_origin(window, app_origin_text));
+  };
+  spec.on_navigation = [app_origin](const url::Url& url) {
+    const auto decision = decide_navigation(app_origin, url);
+    if (decision.open_in_browser) open_in_browser(url);
+    return decision.allow;
+  };
+  spec.on_new_window = [app_origin](const url::Url& url) {
+    if (decide_new_window(app_origin, url).open_in_browser) open_in_browser(url);
+  };
+
+  auto window = app.build_window(std::move(spec));
+  if (!window) return window.error();
+
+  std::shared_ptr<platform::MainWindow> handle = *window;
+  notifications::set_click_handler([handle](std::string identifier) {
+    handle->unminimize();
+    handle->show();
+    handle->focus();
+    handle->evaluate_script(notifications::click_callback_script(identifier));
+  });
+  return Ok{};
+}
+
+}  // namespace brindel

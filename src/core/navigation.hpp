@@ -1,0 +1,63 @@
+#pragma once
+// Decides, from a URL alone, whether it belongs to the hosted application, may load in the
+// window, goes to the system's URL opener, or must not load at all.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/url/url.hpp"
+
+namespace brindel {
+
+enum class NavigationPolicy : std::uint8_t { AllowApp, AllowExternal, OpenInBrowser, Deny };
+
+namespace navigation {
+
+// The app origin reduced to what the comparison needs. Borrows from the parsed origin.
+struct OriginParts {
+  std::string_view scheme;
+  std::string_view host;  // empty when the origin has no host
+  std::uint16_t port = 0;  // 0 when the origin has no effective port
+};
+
+[[nodiscard]] OriginParts origin_parts(const url::Url& app_origin) noexcept;
+
+[[nodiscard]] NavigationPolicy classify_navigation(const OriginParts& origin,
+                                                   std::string_view scheme,
+                                                   std::optional<std::string_view> host,
+                                                   std::optional<std::uint16_t> port,
+                                                   bool has_user_info) noexcept;
+
+// A path whose text after the first "/storage/v1/object/", up to the next occurrence of
+// that marker, is non-empty and contains "/attachments/".
+[[nodiscard]] bool is_attachment_path(std::string_view path) noexcept;
+
+[[nodiscard]] bool should_open_popup_in_browser(const OriginParts& origin,
+                                                std::string_view scheme,
+                                                std::optional<std::string_view> host,
+                                                std::optional<std::uint16_t> port,
+                                                std::string_view path,
+                                                bool has_user_info) noexcept;
+
+}  // namespace navigation
+
+[[nodiscard]] NavigationPolicy navigation_policy(const url::Url& app_origin,
+                                                 const url::Url& url) noexcept;
+
+// What the navigation handler does with a navigation: let it load or refuse it, and
+// whether to hand the URL to the system's URL opener first.
+struct NavigationDecision {
+  bool allow = false;
+  bool open_in_browser = false;
+};
+[[nodiscard]] NavigationDecision decide_navigation(const url::Url& app_origin,
+                                                   const url::Url& url) noexcept;
+
+// A new window is always refused; the only question is whether the system opens the URL.
+struct NewWindowDecision {
+  bool open_in_browser = false;
+};
+[[nodiscard]] NewWindowDecision decide_new_window(const url::Url& app_origin,
+                                                  const url::Url& url) noexcept;
+
+}  // namespace brindel

@@ -1,0 +1,111 @@
+// The GTK application: one setup hook on activation, the event loop, and the process's
+// exit status.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/linux/dbus/launcher_entry.hpp"
+#include "platform/linux/dbus/notifier.hpp"
+#include "platform/linux/main_window.hpp"
+#include "platform/linux/dbus/session_bus.hpp"
+#include "platform/platform.hpp"
+
+namespace brindel::platform {
+namespace {
+
+class GtkApp final : public Application {
+ public:
+  GtkApp(Configuration config, SetupHook setup) : config_(std::move(config)), setup_(std::move(setup)) {}
+
+  notifications::Notifier& notifier() override { return *notifier_; }
+  const Configuration& configuration() const override { return config_; }
+
+  Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
+    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_);
+    if (!window) return window.error();
+    main_window_ = *window;
+    return std::shared_ptr<MainWindow>(*window);
+  }
+
+  int run() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      std::fprintf(stderr, "Unable to start Brindel: cannot open the display\n");
+      return 101;
+    }
+    app_ = gtk::GObjectPtr<GtkApplication>::adopt(
+        gtk_application_new(config_.bundle_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    if (!app_) {
+      std::fprintf(stderr, "Unable to start Brindel: cannot create the application\n");
+      return 101;
+    }
+    g_set_application_name(config_.product_name.c_str());
+    gtk::SignalConnection activate(app_.get(), g_signal_connect(app_.get(), "activate",
+                                                                G_CALLBACK(on_activate), this));
+    const int loop_status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+    if (!setup_error_.empty()) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
+      return 101;
+    }
+    return loop_status == 0 ? 0 : 101;
+  }
+
+ private:
+  static void on_activate(GtkApplication* app, gpointer data) {
+    auto* self = static_cast<GtkApp*>(data);
+    // A second launch activates this instance: bring the one window forward.
+    if (self->set_up_) {
+      if (auto window = self->main_window_.lock()) {
+        window->unminimize();
+        window->show();
+        window->focus();
+      }
+      return;
+    }
+    self->set_up_ = true;
+    self->connect_services();
+    Status status = Error{"setup failed"};
+    try {
+      status = self->setup_(*self);
+    } catch (const std::exception& ex) {
+      status = Error{ex.what()};
+    } catch (...) {
+    }
+    if (!status) {
+      self->setup_error_ = status.error().message.empty() ? "unknown error" : status.error().message;
+      g_application_quit(G_APPLICATION(app));
+    }
+  }
+
+  // Nothing of the shell's own runs before the loop reports it is ready: the session bus
+  // and the services on it are set up when the setup hook is about to run.
+  void connect_services() {
+    const std::string desktop_entry = config_.bundle_identifier;
+    bus_ = gtk::SessionBus::connect();
+    launcher_ = std::make_shared<notifications::freedesktop::LauncherEntry>(bus_, desktop_entry + ".desktop");
+    notifier_ = std::make_unique<notifications::freedesktop::FreedesktopNotifier>(
+        bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
+          if (auto window = main_window_.lock()) window->set_activation_token(token);
+        });
+  }
+
+  Configuration config_;
+  SetupHook setup_;
+  gtk::GObjectPtr<GtkApplication> app_;
+  std::shared_ptr<gtk::SessionBus> bus_;
+  std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
+  std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
+  std::weak_ptr<gtk::GtkMainWindow> main_window_;
+  std::string setup_error_;
+  bool set_up_ = false;
+};
+
+}  // namespace
+
+int run_application(Configuration config, SetupHook setup) {
+  GtkApp app(std::move(config), std::move(setup));
+  return app.run();
+}
+
+}  // namespace brindel::platform

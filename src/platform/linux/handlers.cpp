@@ -1,0 +1,107 @@
+// What a page may do: navigate, open windows, set the title, use devices. The decisions
+// are the core's; these handlers carry them to WebKit. Nothing thrown crosses into GTK.
+#include "core/permissions.hpp"
+#include "platform/linux/main_window.hpp"
+
+namespace brindel::gtk {
+namespace {
+
+std::string uri_of(WebKitNavigationAction* action) {
+  if (!action) return {};
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+permissions::MediaRequest media_request_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    return webkit_user_media_permission_is_for_display_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
+               ? permissions::MediaRequest::DisplayCapture
+               : permissions::MediaRequest::CameraOrMicrophone;
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return permissions::MediaRequest::DeviceInfo;
+  return permissions::MediaRequest::Other;
+}
+
+}  // namespace
+
+void GtkMainWindow::connect_page_handlers() {
+  connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy));
+  connect(web_view_, "create", G_CALLBACK(on_create));
+  connect(web_view_, "notify::title", G_CALLBACK(on_title));
+  connect(web_view_, "notify::uri", G_CALLBACK(on_uri));
+  connect(web_view_, "permission-request", G_CALLBACK(on_permission));
+}
+
+gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  try {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const auto url = url::parse(uri_of(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // Refused here, so the engine never follows up with a "create" for it.
+      if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    const bool allow = url && self->spec_.on_navigation && self->spec_.on_navigation(*url);
+    if (allow) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+  } catch (...) {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  try {
+    const auto url = url::parse(uri_of(action));
+    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+void GtkMainWindow::on_title(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (!self->web_view_ || !self->spec_.on_title_changed) return;
+  const gchar* title = webkit_web_view_get_title(self->web_view_);
+  try {
+    self->spec_.on_title_changed(*self, title ? title : "");
+  } catch (...) {
+  }
+}
+
+void GtkMainWindow::on_uri(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (self->web_view_) self->set_uri_snapshot(webkit_web_view_get_uri(self->web_view_));
+}
+
+gboolean GtkMainWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  bool allow = false;
+  try {
+    const gchar* uri = webkit_web_view_get_uri(view);
+    allow = permissions::allow_media(media_request_kind(request), uri ? uri : "", self->spec_.media_origin);
+  } catch (...) {
+    allow = false;
+  }
+  if (allow) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+}  // namespace brindel::gtk

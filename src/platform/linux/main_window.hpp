@@ -1,0 +1,95 @@
+#pragma once
+// The main window: a GTK window holding one WebKit web view.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/linux/dbus/launcher_entry.hpp"
+#include "platform/linux/glib/glib_ptr.hpp"
+#include "platform/platform.hpp"
+
+namespace brindel::gtk {
+
+// Built, changed and destroyed on the main loop; the operations of platform::MainWindow
+// may be called from any thread (see platform.hpp). The last reference must be dropped
+// on the main loop, since dropping it destroys the widgets.
+class GtkMainWindow final : public platform::MainWindow,
+                            public std::enable_shared_from_this<GtkMainWindow> {
+ public:
+  // Main loop only. `app` may be null (a window outside an application).
+  static Result<std::shared_ptr<GtkMainWindow>> create(GtkApplication* app, platform::WindowSpec spec,
+                                                       std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher);
+  ~GtkMainWindow() override;
+
+  void unminimize() override;
+  void show() override;
+  void focus() override;
+  void evaluate_script(std::string script) override;
+  std::string current_uri() override;
+  std::optional<bool> is_focused() override;
+  void request_attention() override;
+  void set_badge_count(std::optional<std::int64_t> count) override;
+
+  // The token a notification server sent with a click; the next focus request uses it.
+  // Any thread.
+  void set_activation_token(std::string token);
+
+ private:
+  GtkMainWindow() = default;
+  // window.cpp: the widgets, their lifetime and the snapshot other threads read.
+  void build(GtkApplication* app);
+  void build_window();
+  void build_web_view();
+  template <class F>
+  void on_main(F f);
+  void forget_widgets() noexcept;
+  void set_uri_snapshot(const gchar* uri);
+
+  // handlers.cpp: what the page may do.
+  void connect_page_handlers();
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void on_title(GObject*, GParamSpec*, gpointer);
+  static void on_uri(GObject*, GParamSpec*, gpointer);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer);
+
+  // keys.cpp: keys, focus, urgency, full screen.
+  void connect_window_handlers();
+  static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer);
+  static void on_active(GObject*, GParamSpec*, gpointer);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+  static void on_destroy(GtkWidget*, gpointer);
+
+  // downloads.cpp: where downloads land.
+  void connect_download_handlers();
+  static void on_download_started(WebKitWebContext*, WebKitDownload*, gpointer);
+  static gboolean on_decide_destination(WebKitDownload*, gchar*, gpointer);
+
+  void connect(gpointer instance, const char* signal, GCallback callback);
+
+  // Main loop only from here to the snapshot.
+  platform::WindowSpec spec_;
+  std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
+  GtkApplication* app_ = nullptr;
+  GtkWindow* window_ = nullptr;         // owned by GTK as a toplevel; nulled on destroy
+  WebKitWebView* web_view_ = nullptr;   // owned by the window
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  GObjectPtr<GdkPixbuf> icon_;
+  std::vector<SignalConnection> connections_;
+  std::string activation_token_;
+  bool fullscreen_ = false;
+
+  // The snapshot: written on the main loop as GTK reports changes, read from any thread.
+  std::atomic<bool> alive_{false};
+  std::atomic<bool> focused_{false};
+  std::mutex uri_mutex_;
+  std::string uri_;  // guarded by uri_mutex_
+};
+
+}  // namespace brindel::gtk
