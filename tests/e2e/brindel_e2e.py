@@ -387,8 +387,9 @@ class FocusSink:
 
 
 class Shell:
-    def __init__(self, binary, server, focus_sink, wrapper=()):
+    def __init__(self, binary, server, focus_sink, log_path, wrapper=()):
         self.server = server
+        self.log_path = log_path
         self.focus_sink = focus_sink
         # A home of its own, so downloads land in a folder this shell alone uses.
         self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-")
@@ -398,8 +399,9 @@ class Shell:
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
         # A session of its own, so stopping it also ends the web processes it started.
-        self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, start_new_session=True)
+        with open(log_path, "wb") as log:
+            self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=log, stderr=subprocess.STDOUT,
+                                         stdin=subprocess.DEVNULL, start_new_session=True)
         self.wid = None
 
     @property
@@ -489,8 +491,6 @@ class Shell:
             os.killpg(self.proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        if self.proc.stderr:
-            self.proc.stderr.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
 
@@ -515,6 +515,8 @@ def parse_options():
 class Check:
     """What one check gets: the options, the servers, and the shells it starts."""
 
+    _logs = itertools.count(1)
+
     def __init__(self, suite):
         self.opts = suite.opts
         self.server = suite.server
@@ -526,11 +528,24 @@ class Check:
 
     def start_shell(self, wrapper=(), binary=None):
         self.server.new_generation()
-        shell = Shell(binary or self.opts.binary, self.server, self._sink, wrapper)
+        log_path = os.path.join(self.tmp, "shell-%d.log" % next(Check._logs))
+        shell = Shell(binary or self.opts.binary, self.server, self._sink, log_path, wrapper)
         self._shells.append(shell)
         shell.wait_loaded()
         self.shell = shell
         return shell
+
+    def print_logs(self):
+        for shell in self._shells:
+            try:
+                with open(shell.log_path, errors="replace") as f:
+                    lines = f.read().splitlines()[-40:]
+            except FileNotFoundError:
+                continue
+            if not lines:
+                continue
+            print("---- output of the shell (pid %d), last %d lines" % (shell.pid, len(lines)))
+            print("\n".join(lines), flush=True)
 
     def finish(self):
         for shell in self._shells:
@@ -574,6 +589,7 @@ class Suite:
                 except Exception:  # noqa: BLE001 - every failure is reported and counted
                     failed += 1
                     print("FAIL %s\n%s" % (title, traceback.format_exc()), flush=True)
+                    t.print_logs()
                 finally:
                     try:
                         t.finish()
