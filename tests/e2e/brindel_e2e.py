@@ -526,10 +526,10 @@ class Check:
         self._shells = []
         self.shell = None
 
-    def start_shell(self, wrapper=(), binary=None):
+    def start_shell(self, wrapper=()):
         self.server.new_generation()
         log_path = os.path.join(self.tmp, "shell-%d.log" % next(Check._logs))
-        shell = Shell(binary or self.opts.binary, self.server, self._sink, log_path, wrapper)
+        shell = Shell(self.opts.binary, self.server, self._sink, log_path, wrapper)
         self._shells.append(shell)
         shell.wait_loaded()
         self.shell = shell
@@ -580,22 +580,25 @@ class Suite:
                 self.bus.reset()
                 t = Check(self)
                 began = time.monotonic()
+                ok = False
                 try:
                     if with_shell:
                         t.start_shell()
                     fn(t)
-                    passed += 1
-                    print("ok   %s (%.1fs)" % (title, time.monotonic() - began), flush=True)
+                    ok = True
                 except Exception:  # noqa: BLE001 - every failure is reported and counted
-                    failed += 1
                     print("FAIL %s\n%s" % (title, traceback.format_exc()), flush=True)
                     t.print_logs()
-                finally:
-                    try:
-                        t.finish()
-                    except Exception:  # noqa: BLE001
-                        failed += 1
-                        print("FAIL cleaning up after %s\n%s" % (title, traceback.format_exc()), flush=True)
+                try:
+                    t.finish()
+                except Exception:  # noqa: BLE001
+                    if ok:
+                        print("FAIL %s: cleaning up\n%s" % (title, traceback.format_exc()), flush=True)
+                    ok = False
+                if ok:
+                    print("ok   %s (%.1fs)" % (title, time.monotonic() - began), flush=True)
+                passed += ok
+                failed += not ok
         finally:
             self.focus_sink.close()
             shutil.rmtree(self.tmp, ignore_errors=True)
