@@ -81,8 +81,9 @@ def unknown_click_goes_nowhere(t):
     # The shell handles the signals in order: once the click on the marker reached the page,
     # a click for the unknown identifier would have reached it first.
     bus.emit("ActionInvoked", "(us)", (bus.notify_id("Marker"), "default"))
-    wait_until(lambda: t.server.of_kind("click"), 10, "the marker click")
-    assert shell.run("JSON.stringify(window.__e2eClicks)") == json.dumps(["marker"])
+    wait_until(lambda: any(c["tag"] == "marker" for c in t.server.of_kind("click")), 10, "the marker click")
+    clicks = shell.run("JSON.stringify(window.__e2eClicks)")
+    assert clicks == json.dumps(["marker"]), clicks
 
 
 if __name__ == "__main__":
