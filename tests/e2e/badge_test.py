@@ -26,8 +26,7 @@ def badge_follows_titles(t):
     got = [(b[1], b[2]) for b in bus.badges[start:]]
     assert got == [(2, True), (5, True), (5, True), (3, True), (0, False)], got
     assert all(b[0] == bus.badges[start][0] for b in bus.badges[start:]), bus.badges
-    uri = bus.badges[start][0]
-    assert uri.startswith("application://") and uri.endswith(".desktop"), uri
+    assert bus.badges[start][0] == "application://%s.desktop" % t.opts.app_id, bus.badges[start]
     assert shell.window_name() == 'WM_NAME(STRING) = "Brindel"', "page titles never reach the window title"
 
 

@@ -502,6 +502,7 @@ def parse_options():
     ap.add_argument("--no-windows-binary", required=True)
     ap.add_argument("--version", required=True, help="the version compiled into the binary")
     ap.add_argument("--origin", required=True, help="the app origin compiled into the binary")
+    ap.add_argument("--app-id", required=True, help="the application id compiled into the binary")
     opts = ap.parse_args()
     m = re.fullmatch(r"http://127\.0\.0\.1:([0-9]+)", opts.origin)
     if not m:

@@ -30,11 +30,11 @@ def notify_and_replace(t):
     wait_until(lambda: len(bus.notifies()) == 2, 10, "second Notify")
     (first, first_id), (second, second_id) = bus.notifies()
     app, replaces, icon, summary, body, actions, hints, timeout = first
-    assert (app, replaces, summary) == ("Brindel", 0, "Hi"), first
+    assert (app, replaces, icon, summary) == ("Brindel", 0, t.opts.app_id, "Hi"), first
     assert body == "&lt;b&gt;x&lt;/b&gt; &amp; y", body
     assert actions[0] == "default", actions
     assert hints.get("sound-name") == "message-new-instant", hints
-    assert hints.get("desktop-entry"), hints
+    assert hints.get("desktop-entry") == t.opts.app_id, hints
     assert second[1] == first_id and second[3] == "Again", (second, first_id)
     assert second_id == first_id
     shell.run("document.title = '__BRINDEL_NOTIFY__:{\"title\":\"Plain\"}'; 1")
