@@ -10,7 +10,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libicu-dev nlohmann-json3-dev
   nodejs npm
   xvfb xauth dbus dbus-x11 xdotool x11-utils
-  python3 python3-gi gir1.2-glib-2.0 openssl ca-certificates
+  python3 python3-gi gir1.2-glib-2.0 openssl ca-certificates iproute2
 )
 
 missing=()
