@@ -49,6 +49,8 @@ screenshot_packages=(
   xvfb
   xauth
   dbus
+  x11-utils
+  xdotool
   imagemagick
 )
 
