@@ -129,6 +129,7 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--version", required=True)
+    ap.add_argument("--wm-class", required=True, help="the desktop entry's StartupWMClass")
     opts = ap.parse_args()
 
     beacons = []
@@ -160,9 +161,18 @@ def main():
         notify = wait_until(bus.notifies, 30, "a Notify call")[0]
         assert notify[3] == "Ana" and notify[4] == "hello from the package", "Notify(%r)" % (notify,)
 
+    def window():
+        return wait_until(lambda: xdotool("search", "--onlyvisible", "--name", "^Brindel$").split("\n")[0], 20,
+                          "the main window")
+
+    def window_matches_desktop_entry():
+        # Launchers group the window under the desktop entry by this class.
+        wm_class = subprocess.run(["xprop", "-id", window(), "WM_CLASS"], capture_output=True, text=True,
+                                  timeout=10).stdout
+        assert '"%s"' % opts.wm_class in wm_class, "window %s, desktop entry %s" % (wm_class.strip(), opts.wm_class)
+
     def quits_with_status_0():
-        wid = wait_until(lambda: xdotool("search", "--onlyvisible", "--name", "^Brindel$").split("\n")[0], 20,
-                         "the main window")
+        wid = window()
         xdotool("windowfocus", "--sync", wid)
         xdotool("key", "--clearmodifiers", "ctrl+q")
         try:
@@ -174,6 +184,7 @@ def main():
     try:
         check("the page loads with the desktop globals", page_loaded)
         check("a title command reaches the notification server", notification_posted)
+        check("the window's class is the desktop entry's", window_matches_desktop_entry)
         check("Ctrl+Q ends the process with status 0", quits_with_status_0)
     finally:
         if proc.poll() is None:

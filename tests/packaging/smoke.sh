@@ -17,5 +17,7 @@ debs=("$out/${name}_${version}_"*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "${debs[0]}" "$root"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$root"/usr/share/applications/*.desktop)
 GDK_DEBUG=no-portals xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- \
-  /usr/bin/python3 "$here/smoke.py" --binary "$root/usr/bin/$name" --port "$port" --version "$version"
+  /usr/bin/python3 "$here/smoke.py" --binary "$root/usr/bin/$name" --port "$port" --version "$version" \
+  --wm-class "$wm_class"
