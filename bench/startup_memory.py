@@ -3,7 +3,7 @@
 
 Run under a display and a bus of its own:
   xvfb-run -a dbus-run-session -- /usr/bin/python3 bench/startup_memory.py \
-      --shell build/test/brindel-desktop --port 38917 [--runs 7]
+      --shell build/test/brindel-desktop --port 38927 [--runs 7]
 
 Both load the same loopback page; the page reports its load event to this script's
 server. Prints, per program, the median time from process start to the first
@@ -103,7 +103,7 @@ def measure(cmd, server):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--shell", required=True)
-    ap.add_argument("--port", type=int, default=38917)
+    ap.add_argument("--port", type=int, default=38927)  # the test build's app origin
     ap.add_argument("--runs", type=int, default=7)
     opts = ap.parse_args()
     server = Server(opts.port)

@@ -12,9 +12,14 @@ if(APPLE)
 else()
   set(_brindel_opener "/usr/bin/xdg-open")
 endif()
-set(BRINDEL_URL_OPENER "${_brindel_opener}" CACHE FILEPATH
-  "Program that opens URLs in the user's default application")
+# STRING, not FILEPATH: CMake would silently make a relative value given on the command
+# line absolute against the build folder, and the check below would never see it.
+set(BRINDEL_URL_OPENER "${_brindel_opener}" CACHE STRING
+  "Program that opens URLs in the user's default application (absolute path)")
 set(BRINDEL_VERSION "${PROJECT_VERSION}")
+# The day this version was released; change it together with the project's version.
+set(BRINDEL_RELEASE_DATE "2026-12-16")
+set(BRINDEL_PACKAGE_NAME "brindel-desktop")
 
 include("${CMAKE_CURRENT_LIST_DIR}/CheckOrigin.cmake")
 function(brindel_check_origin var allow_loopback_http)
@@ -31,7 +36,24 @@ if(NOT BRINDEL_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_-]*(\\.[A-Za-z_][A-Za-z0-9_-
   message(FATAL_ERROR "BRINDEL_APP_ID='${BRINDEL_APP_ID}' is not a reverse-DNS application id")
 endif()
 if(NOT IS_ABSOLUTE "${BRINDEL_URL_OPENER}")
-  message(FATAL_ERROR "BRINDEL_URL_OPENER must be an absolute path")
+  message(FATAL_ERROR "BRINDEL_URL_OPENER='${BRINDEL_URL_OPENER}' is not an absolute path. "
+    "The shell starts the opener by its full path and never searches PATH; "
+    "give one such as ${_brindel_opener}")
+endif()
+
+# The defaults are placeholders under the reserved .example domain: such a build starts,
+# but can never reach a deployment.
+set(_brindel_placeholders "")
+foreach(_brindel_var BRINDEL_APP_ORIGIN BRINDEL_BACKEND_ORIGIN)
+  if("${${_brindel_var}}" MATCHES "^https://([^/:]*\\.)?example(:[0-9]+)?$")
+    list(APPEND _brindel_placeholders "${_brindel_var}=${${_brindel_var}}")
+  endif()
+endforeach()
+if(_brindel_placeholders)
+  list(JOIN _brindel_placeholders ", " _brindel_placeholders)
+  message(WARNING "Placeholder origin under the reserved .example domain (${_brindel_placeholders}): "
+    "this build cannot reach any deployment. Configure with "
+    "-DBRINDEL_APP_ORIGIN=https://chat.your-company.com (and BRINDEL_BACKEND_ORIGIN) for a real one.")
 endif()
 
 set(BRINDEL_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/brindel")
@@ -98,6 +120,8 @@ add_custom_command(
 add_custom_target(brindel_generated DEPENDS ${BRINDEL_EMBED_OUTPUTS})
 
 set(BRINDEL_PACKAGE_DESCRIPTION "Brindel desktop app")
+set(BRINDEL_PACKAGE_MAINTAINER "Brindel desktop maintainers <desktop@brindel.example>" CACHE STRING
+  "Maintainer named in the Debian package and its changelog (Name <address>)")
 set(BRINDEL_PACKAGING_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.desktop.in"
   "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.desktop" @ONLY)

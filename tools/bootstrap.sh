@@ -1,17 +1,65 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs the Debian packages a task needs:
+#   tools/bootstrap.sh run          building and running the shell and the demo (tools/run.sh)
+#   tools/bootstrap.sh test         that, plus the tests, fuzzers, benchmarks and package checks
+#                                   (tools/test.sh; the default)
+#   tools/bootstrap.sh screenshot   that of run, plus a virtual display and a screen grabber
+#                                   (tools/screenshot.sh)
 # Idempotent: does nothing when everything is present. As root it runs apt-get;
 # otherwise it prints the exact command to run and stops.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang libclang-rt-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev libicu-dev nlohmann-json3-dev
-  nodejs npm
-  xvfb xauth dbus dbus-x11 xdotool x11-utils
-  python3 python3-gi gir1.2-glib-2.0 openssl ca-certificates iproute2
+# One package per line, so lists from parallel changes merge cleanly.
+run_packages=(
+  build-essential
+  cmake
+  pkg-config
+  libwebkit2gtk-4.1-dev
+  libgtk-3-dev
+  libicu-dev
+  nlohmann-json3-dev
+  ca-certificates
+  nodejs
+  npm
 )
+test_packages=(
+  clang
+  libclang-rt-dev
+  googletest
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  xvfb
+  xauth
+  dbus
+  dbus-x11
+  xdotool
+  x11-utils
+  python3
+  python3-gi
+  gir1.2-glib-2.0
+  openssl
+  iproute2
+  appstream
+  desktop-file-utils
+  dpkg-dev
+  lintian
+)
+screenshot_packages=(
+  xvfb
+  xauth
+  dbus
+  x11-utils
+  xdotool
+  imagemagick
+)
+
+case ${1:-test} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,7 +69,7 @@ done
 # Node may come from another source than Debian's package; a working node and npm will do.
 if command -v node >/dev/null && command -v npm >/dev/null; then
   filtered=()
-  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  for p in "${missing[@]+"${missing[@]}"}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
   missing=("${filtered[@]+"${filtered[@]}"}")
 fi
 

@@ -6,18 +6,30 @@
 #   tools/run.sh https://ORIGIN  the shell built for a real deployment's app origin
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/bootstrap.sh
+tools/bootstrap.sh run
 jobs=$(nproc)
 if [[ $# -ge 1 ]]; then
   cmake --preset release "-DBRINDEL_APP_ORIGIN=$1"
   cmake --build --preset release -j "$jobs"
   exec build/release/brindel-desktop
 fi
+
+# The demo build's app origin; the tests use another port, so both can run at once.
+port=38917
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+if listening; then
+  echo "port $port on 127.0.0.1 is in use (is a demo already running?): stop it and run again" >&2
+  exit 1
+fi
 [[ -d node_modules/pdfjs-dist ]] || npm ci --no-audit --no-fund
 cmake --preset demo
 cmake --build --preset demo -j "$jobs"
-node demo/hosted-app/server.js --port 38917 &
+node demo/hosted-app/server.js --port "$port" &
 server=$!
 trap 'kill "$server" 2>/dev/null' EXIT
-sleep 0.5
+for _ in $(seq 1 100); do
+  listening && break
+  kill -0 "$server" 2>/dev/null || exit 1  # the server said why
+  sleep 0.1
+done
 build/demo/brindel-desktop

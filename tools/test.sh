@@ -4,7 +4,7 @@
 # then a short bounded run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/bootstrap.sh
+tools/bootstrap.sh test
 # ESLint and pdf.js (for the substitute app's PDF renderer), pinned by package-lock.json.
 npm ci --no-audit --no-fund
 jobs=$(nproc)

@@ -249,6 +249,16 @@ const server = http.createServer(async (req, res) => {
   }
 });
 
+// A second demo, or a test run, may hold the port: say so in one line instead of a trace.
+server.on('error', (err) => {
+  if (err.code === 'EADDRINUSE') {
+    process.stderr.write(`port ${PORT} on 127.0.0.1 is in use (another demo or a test run?): stop it or pass --port\n`);
+  } else {
+    process.stderr.write(`substitute hosted app: ${err.message}\n`);
+  }
+  process.exit(1);
+});
+
 server.listen(PORT, '127.0.0.1', () => {
   process.stdout.write(`substitute hosted app on http://127.0.0.1:${PORT}/app (channel ${CHANNEL_ID})\n`);
 });

@@ -16,6 +16,11 @@ port=${BASH_REMATCH[1]}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
+# Someone else's server on the port would answer in place of ours.
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "web: port $port on 127.0.0.1 is in use (a demo or another test run?): free it and run again"
+  exit 1
+fi
 node "$root/demo/hosted-app/server.js" --port "$port" >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT

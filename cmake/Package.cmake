@@ -1,0 +1,32 @@
+# The Debian package (cpack -G DEB in a build folder, or `cpack --preset release`).
+# Its name, version and summary are the build's own settings; its dependencies are read
+# from the binary by dpkg-shlibdeps; the binary is stripped and its debug symbols go to a
+# separate -dbgsym package, so the shipped program stays small and crashes stay readable.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "${BRINDEL_PACKAGE_NAME}")
+set(CPACK_PACKAGE_VERSION "${BRINDEL_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Brindel")
+set(CPACK_PACKAGE_CONTACT "${BRINDEL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${BRINDEL_PACKAGE_DESCRIPTION}")
+# Debian wants the lines of the long description within 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "The Brindel team chat in a desktop window of its own, with native\n"
+  "notifications, the unread count on the launcher and links to other sites\n"
+  "opened in the web browser.\n"
+  "This build opens ${BRINDEL_APP_ORIGIN}.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDEL_APP_ORIGIN}/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The binary starts the URL opener by path, which shlibdeps cannot see.
+if(BRINDEL_URL_OPENER STREQUAL "/usr/bin/xdg-open")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+endif()
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/FixDebugPackage.cmake")
+# Only what the shell installs; nothing of a source tree or of the build folder.
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
