@@ -11,6 +11,10 @@ packages=(
   nodejs npm
   xvfb xauth dbus dbus-x11 xdotool x11-utils
   python3 python3-gi gir1.2-glib-2.0 openssl ca-certificates
+  # the macOS backend's compile check and its notification logic under the GNU runtime
+  libgnustep-base-dev libgnustep-gui-dev libblocksruntime-dev libobjc-12-dev
+  # the ICU-free IDNA tables are generated from the Unicode data
+  unicode-data
 )
 
 missing=()
