@@ -44,6 +44,11 @@ test_packages=(
   desktop-file-utils
   dpkg-dev
   lintian
+  # the macOS backend's compile check and its notification logic under the GNU runtime
+  libgnustep-base-dev
+  libgnustep-gui-dev
+  libblocksruntime-dev
+  libobjc-12-dev
 )
 screenshot_packages=(
   xvfb
