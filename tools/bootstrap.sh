@@ -19,6 +19,7 @@ run_packages=(
   libicu-dev
   nlohmann-json3-dev
   ca-certificates
+  hunspell-en-us
   nodejs
   npm
 )
@@ -44,6 +45,7 @@ test_packages=(
   desktop-file-utils
   dpkg-dev
   lintian
+  weston
 )
 screenshot_packages=(
   xvfb
