@@ -96,11 +96,16 @@ def follows_both_ways(t):
         wait_dark(shell, False, "after the desktop went light")
         portal.change(1)
         wait_dark(shell, True, "after the desktop went dark again")
-        # Another key of the namespace, or another namespace, changes nothing.
+        # Another key of the namespace, or another namespace, changes nothing. The shell
+        # handles what this connection sends in order, so once the click sent after them
+        # has reached the page, so have they.
+        shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify({title: 'Marker', tag: 'marker'}); 1")
+        wait_until(lambda: t.bus.notifies(), 10, "the marker notification")
         portal.change(2, key="accent-color")
         portal.change(2, namespace="org.gnome.desktop.interface")
-        portal.change(1)  # a marker: once this is handled, so were the two before it
-        assert dark(shell) is True
+        t.bus.emit("ActionInvoked", "(us)", (t.bus.notify_id("Marker"), "default"))
+        wait_until(lambda: t.server.of_kind("click"), 10, "the marker click to reach the page")
+        assert dark(shell) is True, "a change of another setting was taken for the color scheme"
         # No preference: the GTK theme's own, light in the test's fresh home.
         portal.change(0)
         wait_dark(shell, False, "with no preference")

@@ -76,12 +76,12 @@ def quiet_output(shell):
         assert word not in log, "the shell's output mentions %s:\n%s" % (word, log)
 
 
-@suite.check("the shell runs on the Wayland backend, not on X11")
+@suite.check("the shell starts on the Wayland backend and its page gets the desktop globals")
 def on_wayland(t):
-    shell = t.shell
-    # The page loaded and the X11-only display variable is unset for the shell.
-    assert "DISPLAY" not in os.environ
-    assert shell.run("typeof window.__BRINDEL_DESKTOP__") == "boolean"
+    # The shell has no X display to fall back on (main() removed it), so a loaded page
+    # means GTK runs on the compositor.
+    globals_report = [r for r in t.server.of_kind("globals") if r.get("where") == "main"][0]
+    assert globals_report["desktop"] is True and globals_report["version"] == t.opts.version, globals_report
 
 
 @suite.check("title command -> notification; click -> the page's callback; badge; attention is quiet")
