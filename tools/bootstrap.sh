@@ -39,6 +39,7 @@ test_packages=(
   python3
   python3-gi
   gir1.2-glib-2.0
+  gir1.2-gtk-3.0
   openssl
   iproute2
   appstream

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
 """Zoom keys on the real window, the keys an editable field keeps, and spell checking."""
+import os
+
 import gi
 
 gi.require_version("Gdk", "3.0")
@@ -8,6 +10,10 @@ from gi.repository import Gdk  # noqa: E402
 from brindel_e2e import Suite, wait_until, x  # noqa: E402
 
 suite = Suite("zoom_spelling")
+
+# The words below are English: the shells of this group check in English whatever the
+# locale of the machine running the tests (GLib reads LANGUAGE first).
+os.environ["LANGUAGE"] = "en_US"
 
 # The page's zoom as the page sees it: its layout viewport shrinks as the zoom grows.
 ZOOM = "window.__e2eWidth / window.innerWidth"
