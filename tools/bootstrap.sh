@@ -19,6 +19,7 @@ run_packages=(
   libicu-dev
   nlohmann-json3-dev
   ca-certificates
+  hunspell-en-us
   nodejs
   npm
 )
@@ -38,12 +39,14 @@ test_packages=(
   python3
   python3-gi
   gir1.2-glib-2.0
+  gir1.2-gtk-3.0
   openssl
   iproute2
   appstream
   desktop-file-utils
   dpkg-dev
   lintian
+  weston
   # the macOS backend's compile check and its notification logic under the GNU runtime
   libgnustep-base-dev
   libgnustep-gui-dev

@@ -414,6 +414,8 @@ class Shell:
                 raise AssertionError("the shell exited with status %d before its page loaded" % self.proc.returncode)
             return [r for r in self.server.of_kind("globals") if r.get("where") == "main"]
         wait_until(main_report, timeout, "the first page to load")
+        if not os.environ.get("DISPLAY"):
+            return  # a Wayland session: there is no X window to find
         self.wid = wait_until(
             lambda: x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
                       "--name", "^Brindel$").split("\n")[0], 15, "the main window")

@@ -87,7 +87,8 @@ function recordTitles(doc = document) {
 // A fresh, same-origin copy of the page's environment: an iframe in which the injected
 // scripts run again from the start, after `before(win)` has prepared it (stubs and the
 // like). Each instance has its own scope, so its timers and state start afresh.
-async function freshInstance({ path = '/blank', before, afterGlobals } = {}) {
+// `integration` replaces the text of the integration script (a build with other settings).
+async function freshInstance({ path = '/blank', before, afterGlobals, integration = scripts.integration } = {}) {
   const frame = document.createElement('iframe');
   frame.style.cssText = 'position:fixed;left:0;top:0;width:800px;height:600px;border:0;visibility:hidden;';
   const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
@@ -99,7 +100,7 @@ async function freshInstance({ path = '/blank', before, afterGlobals } = {}) {
   win.eval(scripts.globals);
   if (afterGlobals) await afterGlobals(win);
   win.eval(scripts.attachments);
-  win.eval(scripts.integration);
+  win.eval(integration);
   return { win, doc: win.document, frame, dispose: () => frame.remove() };
 }
 

@@ -1,11 +1,15 @@
 // The GTK application: one setup hook on activation, the event loop, and the process's
 // exit status.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/linux/appearance.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
@@ -43,7 +47,14 @@ class GtkApp final : public Application {
     g_set_application_name(config_.product_name.c_str());
     gtk::SignalConnection activate(app_.get(), g_signal_connect(app_.get(), "activate",
                                                                 G_CALLBACK(on_activate), this));
+    // The end of the session (SIGTERM) or Ctrl+C in a terminal quits as Ctrl+Q does. Where
+    // no key can be sent to the window (a Wayland compositor takes none from outside),
+    // this is also how a script ends the shell cleanly.
+    const guint on_term = g_unix_signal_add(SIGTERM, &GtkApp::on_quit_signal, app_.get());
+    const guint on_int = g_unix_signal_add(SIGINT, &GtkApp::on_quit_signal, app_.get());
     const int loop_status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+    g_source_remove(on_term);
+    g_source_remove(on_int);
     if (!setup_error_.empty()) {
       std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
       return 101;
@@ -52,6 +63,11 @@ class GtkApp final : public Application {
   }
 
  private:
+  static gboolean on_quit_signal(gpointer app) {
+    g_application_quit(G_APPLICATION(app));
+    return G_SOURCE_CONTINUE;
+  }
+
   static void on_activate(GtkApplication* app, gpointer data) {
     auto* self = static_cast<GtkApp*>(data);
     // A second launch activates this instance: bring the one window forward.
@@ -83,6 +99,7 @@ class GtkApp final : public Application {
   void connect_services() {
     const std::string desktop_entry = config_.bundle_identifier;
     bus_ = gtk::SessionBus::connect();
+    appearance_ = gtk::follow_desktop_appearance(bus_);
     launcher_ = std::make_shared<notifications::freedesktop::LauncherEntry>(bus_, desktop_entry + ".desktop");
     notifier_ = std::make_unique<notifications::freedesktop::FreedesktopNotifier>(
         bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
@@ -94,6 +111,7 @@ class GtkApp final : public Application {
   SetupHook setup_;
   gtk::GObjectPtr<GtkApplication> app_;
   std::shared_ptr<gtk::SessionBus> bus_;
+  std::shared_ptr<gtk::AppearancePortal> appearance_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;

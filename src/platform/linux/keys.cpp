@@ -35,6 +35,7 @@ gboolean GtkMainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
     return TRUE;
   }
+  if (self->zoom_from_key(event)) return TRUE;
   return FALSE;
 }
 

@@ -65,6 +65,8 @@ class GtkMainWindow final : public platform::MainWindow,
   static void on_active(GObject*, GParamSpec*, gpointer);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
+  // zoom_keys.cpp: the page's zoom from the keyboard; true when the key was a zoom key.
+  bool zoom_from_key(const GdkEventKey* event);
 
   // downloads.cpp: where downloads land.
   void connect_download_handlers();

@@ -3,6 +3,7 @@
 #include "platform/linux/main_window.hpp"
 
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/spelling.hpp"
 
 namespace brindel::gtk {
 
@@ -81,6 +82,7 @@ void GtkMainWindow::build_web_view() {
   // window.open must reach the new-window handler even without a user gesture; the
   // handler never opens a window.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  enable_spell_checking(webkit_web_view_get_context(web_view_));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
 }
 
