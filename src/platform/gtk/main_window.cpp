@@ -1,6 +1,7 @@
 #include "platform/gtk/main_window.hpp"
 
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/rendering.hpp"
 
 #include <glib/gstdio.h>
 
@@ -109,8 +110,10 @@ void GtkMainWindow::build(GtkApplication* app) {
       kWindowIconSize, kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr));
   if (icon_) gtk_window_set_icon(window_, icon_.get());
 
+  const RenderingChoice rendering = prepare_rendering();
   web_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_manager_.get()));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+  apply_rendering(settings, rendering);
   // window.open must reach the new-window handler even without a user gesture; the
   // handler never opens a window.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
