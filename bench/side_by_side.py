@@ -383,17 +383,20 @@ def memory_kib(pid):
 
 def rendering_path(pid):
     """What the engine really does, seen from outside: a compositor thread and the renderer variable."""
-    compositor = dmabuf_off = False
+    compositor = dmabuf_off = classic = False
     for p in tree(pid):
         try:
             for task in os.listdir("/proc/%d/task" % p):
                 with open("/proc/%d/task/%s/comm" % (p, task)) as f:
                     compositor |= "Compositor" in f.read()
             with open("/proc/%d/environ" % p, "rb") as f:
-                dmabuf_off |= b"WEBKIT_DISABLE_DMABUF_RENDERER=1" in f.read().split(b"\0")
+                environ = f.read().split(b"\0")
+            dmabuf_off |= b"WEBKIT_DISABLE_DMABUF_RENDERER=1" in environ
+            classic |= b"GTK_OVERLAY_SCROLLING=0" in environ
         except OSError:
             pass
-    return ("compositing" if compositor else "no compositing") + (", DMA-BUF renderer off" if dmabuf_off else "")
+    return ("compositing" if compositor else "no compositing") + (", DMA-BUF renderer off" if dmabuf_off else "") + (
+        ", classic scrollbars" if classic else "")
 
 
 def find_x_server():
@@ -447,6 +450,8 @@ BARE = {
     "bare-never": ("never", {}, True),
     "bare-never-nodmabuf": ("never", NO_DMABUF, True),
     "bare-never-noscripts": ("never", {}, False),
+    # What the shell chooses where there is no GPU.
+    "bare-software": ("never", dict(NO_DMABUF, GTK_OVERLAY_SCROLLING="0"), True),
     "bare-noscripts": ("default", {}, False),
 }
 
@@ -474,17 +479,20 @@ def variants(opts, url, scripts_dir, bare):
     return out
 
 
-def profile(label, pid, folder):
-    """Samples the variant's whole tree over load+1..11 s and prints where the time went."""
+def profile(label, pid, folder, when, seconds):
+    """Samples the variant's whole tree over one window and prints where the time went."""
     os.makedirs(folder, exist_ok=True)
-    data = os.path.join(folder, label + ".perf.data")
+    data = os.path.join(folder, "%s-%s.perf.data" % (label, when))
     pids = ",".join(str(p) for p in tree(pid))
     subprocess.run(["perf", "record", "-q", "-e", "cpu-clock", "-F", "499", "-g", "-p", pids, "-o", data,
-                    "--", "sleep", "10"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    "--", "sleep", str(seconds)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     report = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "comm,dso", "--stdio",
                              "-q", "-g", "none", "--percent-limit", "1"],
                             capture_output=True, text=True).stdout
-    print("\n== %s: load+1..11 s by thread and library (perf data: %s)" % (label, data))
+    samples = subprocess.run(["perf", "script", "-i", data, "-F", "tid"], capture_output=True, text=True).stdout
+    count = len(samples.split())
+    print("\n== %s, %s window: %.1f %% of a core by thread and library (perf data: %s)"
+          % (label, when, 100.0 * count / 499 / seconds, data))
     print("\n".join(line for line in report.splitlines() if line.strip()), flush=True)
 
 
@@ -531,8 +539,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         at = lambda s: time.sleep(max(0.0, loaded + s - time.monotonic()))
         sample = lambda: Sample(proc.pid, session, x_pid)
         at(1)
-        if opts.profile:
-            profile(label, proc.pid, opts.profile)
+        if opts.profile and opts.profile_at == "post":
+            profile(label, proc.pid, opts.profile, "post", 10)
             return result
         pss, rss = memory_kib(proc.pid)
         result["pss_mb"], result["rss_mb"] = pss / 1024, rss / 1024
@@ -551,11 +559,18 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             pss_before, _ = memory_kib(proc.pid)
             if server.wait("busy-start", BUSY_DELAY_S + 15) is None:
                 raise RuntimeError("no busy-start beacon")
+            if opts.profile and opts.profile_at == "busy":
+                profile(label, proc.pid, opts.profile, "busy", opts.busy_seconds)
+                return result
             b0 = sample()
             if server.wait("busy-end", opts.busy_seconds + 30) is None:
                 raise RuntimeError("no busy-end beacon")
             b1 = sample()
             ended = b1.t
+            if opts.profile and opts.profile_at == "after":
+                time.sleep(max(0.0, ended + 1 - time.monotonic()))
+                profile(label, proc.pid, opts.profile, "after", 5)
+                return result
             time.sleep(max(0.0, ended + 1 - time.monotonic()))
             pss_after, _ = memory_kib(proc.pid)
             a1 = sample()
@@ -677,8 +692,10 @@ def main():
                     help="which of chromium, " + ", ".join(BARE) + " to run")
     ap.add_argument("--json", help="write every run's figures to this file")
     ap.add_argument("--profile", metavar="DIR",
-                    help="instead of measuring, run each variant once under perf over load+1..11 s "
+                    help="instead of measuring, run each variant once under perf over one window "
                          "and keep the recordings in DIR")
+    ap.add_argument("--profile-at", choices=["post", "busy", "after"], default="post",
+                    help="the window to profile: load+1..11 s, the busy period, or busy end+1..6 s")
     opts = ap.parse_args()
     opts.build = os.path.abspath(opts.build)
     if opts.profile:

@@ -15,7 +15,7 @@ struct Case {
 };
 
 constexpr RenderingChoice kDefaults{};
-constexpr RenderingChoice kSoftware{.compositing_off = true, .dmabuf_renderer_off = true};
+constexpr RenderingChoice kSoftware{.compositing_off = true, .dmabuf_renderer_off = true, .overlay_scrollbars_off = true};
 
 TEST(RenderingTest, ChoosesFromTheRenderNodes) {
   const Case cases[] = {
@@ -37,10 +37,13 @@ TEST(RenderingTest, ChoosesFromTheRenderNodes) {
 
 TEST(RenderingTest, PreparingKeepsTheUsersOwnRendererChoiceAndDecidesOnce) {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
+  setenv("GTK_OVERLAY_SCROLLING", "1", 1);
   const RenderingChoice first = prepare_rendering();
-  const char* value = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
-  ASSERT_NE(value, nullptr);
-  EXPECT_EQ(std::string(value), "0");
+  for (const auto& [name, users] : {std::pair{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}, {"GTK_OVERLAY_SCROLLING", "1"}}) {
+    const char* value = std::getenv(name);
+    ASSERT_NE(value, nullptr) << name;
+    EXPECT_EQ(std::string(value), users) << name;
+  }
   EXPECT_EQ(prepare_rendering(), first);
 }
 

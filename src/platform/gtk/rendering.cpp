@@ -44,7 +44,7 @@ bool has_hardware_rendering(const RenderingProbe& probe) noexcept {
 
 RenderingChoice choose_rendering(const RenderingProbe& probe) noexcept {
   if (has_hardware_rendering(probe)) return {};
-  return RenderingChoice{.compositing_off = true, .dmabuf_renderer_off = true};
+  return RenderingChoice{.compositing_off = true, .dmabuf_renderer_off = true, .overlay_scrollbars_off = true};
 }
 
 RenderingProbe probe_rendering() {
@@ -64,6 +64,7 @@ RenderingChoice prepare_rendering() {
   static const RenderingChoice choice = [] {
     const RenderingChoice chosen = choose_rendering(probe_rendering());
     if (chosen.dmabuf_renderer_off) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (chosen.overlay_scrollbars_off) g_setenv("GTK_OVERLAY_SCROLLING", "0", FALSE);
     return chosen;
   }();
   return choice;

@@ -26,6 +26,7 @@ struct RenderingProbe {
 struct RenderingChoice {
   bool compositing_off = false;      // hardware-acceleration policy "never"
   bool dmabuf_renderer_off = false;  // before the first web view: WEBKIT_DISABLE_DMABUF_RENDERER
+  bool overlay_scrollbars_off = false;  // before the first web view: GTK_OVERLAY_SCROLLING=0
 
   bool operator==(const RenderingChoice&) const = default;
 };
@@ -34,8 +35,8 @@ struct RenderingChoice {
 // driver that renders (virtual nodes such as vgem and vkms only move buffers around).
 [[nodiscard]] bool has_hardware_rendering(const RenderingProbe& probe) noexcept;
 
-// The engine's defaults where hardware rendering exists; otherwise no compositing and no
-// DMA-BUF renderer, which measured best without a GPU.
+// The defaults where hardware rendering exists; otherwise no compositing, no DMA-BUF renderer
+// and no overlay scrollbars, which measured best without a GPU.
 [[nodiscard]] RenderingChoice choose_rendering(const RenderingProbe& probe) noexcept;
 
 // Looks at /dev/dri and /sys/class/drm.
