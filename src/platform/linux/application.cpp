@@ -13,6 +13,7 @@
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/rendering.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
 #include "platform/platform.hpp"
 
@@ -34,6 +35,9 @@ class GtkApp final : public Application {
   }
 
   int run() {
+    // The rendering choice may set environment variables; do it while this is the only
+    // thread, before GTK and GIO start theirs.
+    (void)gtk::prepare_rendering();
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fprintf(stderr, "Unable to start Brindel: cannot open the display\n");
       return 101;
