@@ -52,6 +52,8 @@ test_packages=(
   libgnustep-gui-dev
   libblocksruntime-dev
   libobjc-12-dev
+  # bench/side_by_side.py --profile
+  linux-perf
 )
 screenshot_packages=(
   xvfb
