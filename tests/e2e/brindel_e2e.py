@@ -173,6 +173,8 @@ class PageServer:
         self.port = port
         self.generation = 0
         self.reports = []
+        # Extra pages a check serves: path -> HTML.
+        self.pages = {}
         self.commands = queue.Queue()
         self.lock = threading.Lock()
         outer = self
@@ -217,6 +219,8 @@ class PageServer:
                     self.send("minutes\n", "text/plain")
                 elif path == "/files/report.txt":
                     self.send("report body\n", "text/plain")
+                elif path in outer.pages:
+                    self.send(outer.pages[path])
                 elif path == "/next":
                     code = ""
                     if self.gen() == current:
@@ -394,7 +398,10 @@ class Shell:
         # A home of its own, so downloads land in a folder this shell alone uses.
         self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-")
         self.opener_log = os.path.join(self.home, "opener.log")
-        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=self.opener_log, GDK_DEBUG="no-portals", HOME=self.home,
+        # While this file exists, a launched opener stays running (see recording-opener).
+        self.opener_hold = os.path.join(self.home, "opener.hold")
+        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=self.opener_log, BRINDEL_E2E_OPENER_HOLD=self.opener_hold,
+                   GDK_DEBUG="no-portals", HOME=self.home,
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
@@ -454,8 +461,9 @@ class Shell:
         return x("xprop", "-id", self.wid, "WM_NAME")
 
     def opener_lines(self):
-        """The URL opener's launches so far, one [argc, arg...] list each, in launch order
-        (the shell waits for each launch to end before the next)."""
+        """The URL opener's launches so far, one [argc, arg...] list each, in the order they
+        recorded themselves: the shell never waits for a launch, so that may differ from the
+        order it started them."""
         try:
             with open(self.opener_log) as f:
                 return [line.rstrip("\n").split("\t") for line in f if line.strip()]
@@ -464,10 +472,72 @@ class Shell:
 
     def open_marker(self, url):
         """Asks for one more launch of the opener and waits for it: everything the shell was
-        asked before it has been decided by then."""
+        asked before it has been decided by then, and every opener it started has exited (so
+        its line is in the log). A launch without a user gesture: the shell admits only a
+        few of those in a row (see click_marker)."""
         before = len(self.opener_lines())
         self.run("window.open(%s); 1" % json.dumps(url))
         wait_until(lambda: ["1", url] in self.opener_lines()[before:], 15, "the marker launch of " + url)
+        self.settle_opener()
+
+    def click_marker(self, url):
+        """As open_marker, through a real click on a link to `url`: never limited."""
+        before = len(self.opener_lines())
+        self.run("""(() => { const a = document.createElement('a'); a.id = 'e2e-marker'; a.href = %s;
+                    a.textContent = 'marker'; a.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;'
+                    + 'padding:8px;background:#fff;font-size:16px';
+                    document.getElementById('e2e-marker')?.remove(); document.body.append(a); return 1; })()"""
+                 % json.dumps(url))
+        self.click("document.getElementById('e2e-marker')")
+        wait_until(lambda: ["1", url] in self.opener_lines()[before:], 15, "the marker launch of " + url)
+        self.settle_opener()
+
+    def children(self):
+        """The shell's child processes as (pid, state, command line) tuples; a zombie has
+        state "Z" and an empty command line."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if int(fields[1]) == self.pid:
+                found.append((int(entry), fields[0], cmdline))
+        return found
+
+    def openers_running(self):
+        return [c for c in self.children() if "recording-opener" in c[2]]
+
+    def settle_opener(self, timeout=15):
+        """Waits until no opener the shell started is still running."""
+        wait_until(lambda: not self.openers_running(), timeout, lambda: "the openers to exit: %r" % self.children())
+
+    def click(self, element_js, button=1):
+        """Clicks with the real pointer (an input event, so the page sees a user gesture) in
+        the middle of the element `element_js` evaluates to; an element inside a same-origin
+        frame is found through `frameElement`."""
+        rect = self.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
+            const view = el.ownerDocument.defaultView;
+            window.__e2eMoved = false;
+            view.addEventListener('mousemove', () => { window.__e2eMoved = true; }, {once: true});
+            let x = r.left + r.width / 2, y = r.top + r.height / 2;
+            for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
+              const f = w.frameElement.getBoundingClientRect();
+              x += f.left + w.frameElement.clientLeft; y += f.top + w.frameElement.clientTop;
+            }
+            return [Math.round(x), Math.round(y)]; })()""" % element_js)
+        x("xdotool", "windowraise", self.wid)
+        # The page must have seen the pointer arrive before the press.
+        for dx in (1, 0):
+            x("xdotool", "mousemove", "--window", self.wid, str(rect[0] + dx), str(rect[1]))
+        wait_until(lambda: self.run("window.__e2eMoved"), 10, "the page to see the pointer")
+        x("xdotool", "click", str(button))
 
     def downloads(self):
         return os.path.join(self.home, "Downloads")

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "brindel/build_settings.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
+#include "platform/linux/url_opener.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::platform {
@@ -21,6 +23,9 @@ class GtkApp final : public Application {
 
   notifications::Notifier& notifier() override { return *notifier_; }
   const Configuration& configuration() const override { return config_; }
+  void open_in_browser(const url::Url& url) override {
+    gtk::start_url_opener(std::string(build::url_opener), url.href());
+  }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_);
