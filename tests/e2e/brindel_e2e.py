@@ -114,6 +114,16 @@ NOTIFICATIONS_XML = """
 </node>
 """
 
+FILE_MANAGER_XML = """
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowFolders"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="ShowItemProperties"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+  </interface>
+</node>
+"""
+
 PATH = "/org/freedesktop/Notifications"
 IFACE = "org.freedesktop.Notifications"
 
@@ -288,6 +298,13 @@ class FakeNotifications:
         Gio.bus_own_name_on_connection(self.conn, IFACE, Gio.BusNameOwnerFlags.NONE,
                                        lambda *a: owned.append(True), None)
         wait_until(lambda: owned, 10, "owning the notification service name")
+        # A file manager, recorded in `calls` like the notification server.
+        fm = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML)
+        self.conn.register_object("/org/freedesktop/FileManager1", fm.interfaces[0], self._on_call, None, None)
+        fm_owned = []
+        Gio.bus_own_name_on_connection(self.conn, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
+                                       lambda *a: fm_owned.append(True), None)
+        wait_until(lambda: fm_owned, 10, "owning the file manager name")
         self.conn.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
                                    Gio.DBusSignalFlags.NONE, self._on_badge)
 

@@ -30,6 +30,7 @@ class GtkApp final : public Application {
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_);
     if (!window) return window.error();
+    (*window)->set_shell_notices(notices_);
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
   }
@@ -93,6 +94,7 @@ class GtkApp final : public Application {
         bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
           if (auto window = main_window_.lock()) window->set_activation_token(token);
         });
+    notices_ = std::make_shared<notifications::freedesktop::ShellNotices>(bus_, config_.product_name, desktop_entry);
   }
 
   Configuration config_;
@@ -101,6 +103,7 @@ class GtkApp final : public Application {
   std::shared_ptr<gtk::SessionBus> bus_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
+  std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
   bool set_up_ = false;
