@@ -542,7 +542,19 @@ class Shell:
         rect = self.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
             const view = el.ownerDocument.defaultView;
             window.__e2eMoved = false;
-            view.addEventListener('mousemove', () => { window.__e2eMoved = true; }, {once: true});
+            const seen = (e) => {
+              if (!el.contains(e.target)) return;
+              window.__e2eMoved = true;
+              view.removeEventListener('mousemove', seen, true);
+            };
+            view.addEventListener('mousemove', seen, true);
+            window.__e2eClicked = false;
+            const clicked = (e) => {
+              if (!el.contains(e.target)) return;
+              window.__e2eClicked = true;
+              view.removeEventListener('click', clicked, true);
+            };
+            view.addEventListener('click', clicked, true);
             let x = r.left + r.width / 2, y = r.top + r.height / 2;
             for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
               const f = w.frameElement.getBoundingClientRect();
@@ -550,11 +562,13 @@ class Shell:
             }
             return [Math.round(x), Math.round(y)]; })()""" % element_js)
         x("xdotool", "windowraise", self.wid)
-        # The page must have seen the pointer arrive before the press.
+        # The page must have seen the pointer over the element before the press.
         for dx in (1, 0):
             x("xdotool", "mousemove", "--window", self.wid, str(rect[0] + dx), str(rect[1]))
         wait_until(lambda: self.run("window.__e2eMoved"), 10, "the page to see the pointer")
         x("xdotool", "click", str(button))
+        # Whatever the click does next (say a launch) has been set off once the page saw it.
+        wait_until(lambda: self.run("window.__e2eClicked"), 10, "the page to see the click")
 
     def downloads(self):
         return os.path.join(self.home, "Downloads")

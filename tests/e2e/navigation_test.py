@@ -60,6 +60,8 @@ def opener_never_waited_for(t):
     shell.run("setTimeout(() => window.open(%s), 0); 1" % json.dumps(url))
     wait_until(lambda: launched(shell) == [url], 15, "the held opener to start")
     assert len(shell.openers_running()) == 1, shell.children()
+    with open(shell.opener_log + ".streams") as f:
+        assert f.read() == "/dev/null /dev/null /dev/null\n", "the opener's streams must be silenced"
     shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify({title: 'While held'}); 1")
     wait_until(lambda: [a for (a, _) in bus.notifies() if a[3] == "While held"], 1,
                "the notification while the opener runs")
