@@ -292,6 +292,8 @@ class FakeNotifications:
         self.badges = []  # (uri, count, count-visible)
         self._ids = itertools.count(start=7001, step=13)
         self.issued = set()
+        # False: the fake file manager answers every call with an error.
+        self.file_manager_answers = True
         node = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
         self.conn.register_object(PATH, node.interfaces[0], self._on_call, None, None)
         owned = []
@@ -312,7 +314,9 @@ class FakeNotifications:
         args = params.unpack()
         call = {"method": method, "args": args, "reply": None}
         self.calls.append(call)
-        if method == "GetCapabilities":
+        if iface == "org.freedesktop.FileManager1" and not self.file_manager_answers:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", "no file manager here")
+        elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body", "actions", "body-markup"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "test", "1", "1.2")))
@@ -333,6 +337,7 @@ class FakeNotifications:
         pump()
         self.calls.clear()
         self.badges.clear()
+        self.file_manager_answers = True
 
     def notifies(self):
         """Each Notify call as (arguments, the identifier the server replied with)."""

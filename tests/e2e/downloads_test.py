@@ -57,6 +57,21 @@ def finished_download_notice(t):
     assert shell.run("window.__e2eClicks.length") == 0
 
 
+@suite.check("without a file manager, a click on the notice opens the download folder")
+def notice_click_without_file_manager(t):
+    bus, shell = t.bus, t.shell
+    bus.file_manager_answers = False
+    folder = shell.downloads()
+    shell.run("document.getElementById('download').click(); 1")
+    nid = wait_until(lambda: [i for (a, i) in bus.notifies() if a[3] == "Downloaded report.txt"], 20,
+                     lambda: "the notice of the download: %r" % bus.notifies())[0]
+    bus.emit("ActionInvoked", "(us)", (nid, "default"))
+    wait_until(lambda: shell.opener_lines(), 10, "the folder to be opened")
+    shell.settle_opener()
+    assert shell.opener_lines() == [["1", "file://" + folder]], shell.opener_lines()
+    assert [c for c in bus.calls if c["method"] == "ShowItems"], "the file manager is asked first"
+
+
 @suite.check("a download that cannot be saved is told as a failure")
 def failed_download_notice(t):
     bus, shell = t.bus, t.shell
