@@ -114,6 +114,16 @@ NOTIFICATIONS_XML = """
 </node>
 """
 
+FILE_MANAGER_XML = """
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowFolders"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="ShowItemProperties"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+  </interface>
+</node>
+"""
+
 PATH = "/org/freedesktop/Notifications"
 IFACE = "org.freedesktop.Notifications"
 
@@ -173,6 +183,8 @@ class PageServer:
         self.port = port
         self.generation = 0
         self.reports = []
+        # Extra pages a check serves: path -> HTML.
+        self.pages = {}
         self.commands = queue.Queue()
         self.lock = threading.Lock()
         outer = self
@@ -217,6 +229,8 @@ class PageServer:
                     self.send("minutes\n", "text/plain")
                 elif path == "/files/report.txt":
                     self.send("report body\n", "text/plain")
+                elif path in outer.pages:
+                    self.send(outer.pages[path])
                 elif path == "/next":
                     code = ""
                     if self.gen() == current:
@@ -278,12 +292,21 @@ class FakeNotifications:
         self.badges = []  # (uri, count, count-visible)
         self._ids = itertools.count(start=7001, step=13)
         self.issued = set()
+        # False: the fake file manager answers every call with an error.
+        self.file_manager_answers = True
         node = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
         self.conn.register_object(PATH, node.interfaces[0], self._on_call, None, None)
         owned = []
         Gio.bus_own_name_on_connection(self.conn, IFACE, Gio.BusNameOwnerFlags.NONE,
                                        lambda *a: owned.append(True), None)
         wait_until(lambda: owned, 10, "owning the notification service name")
+        # A file manager, recorded in `calls` like the notification server.
+        fm = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML)
+        self.conn.register_object("/org/freedesktop/FileManager1", fm.interfaces[0], self._on_call, None, None)
+        fm_owned = []
+        Gio.bus_own_name_on_connection(self.conn, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
+                                       lambda *a: fm_owned.append(True), None)
+        wait_until(lambda: fm_owned, 10, "owning the file manager name")
         self.conn.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
                                    Gio.DBusSignalFlags.NONE, self._on_badge)
 
@@ -291,7 +314,9 @@ class FakeNotifications:
         args = params.unpack()
         call = {"method": method, "args": args, "reply": None}
         self.calls.append(call)
-        if method == "GetCapabilities":
+        if iface == "org.freedesktop.FileManager1" and not self.file_manager_answers:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", "no file manager here")
+        elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body", "actions", "body-markup"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "test", "1", "1.2")))
@@ -312,6 +337,7 @@ class FakeNotifications:
         pump()
         self.calls.clear()
         self.badges.clear()
+        self.file_manager_answers = True
 
     def notifies(self):
         """Each Notify call as (arguments, the identifier the server replied with)."""
@@ -394,7 +420,10 @@ class Shell:
         # A home of its own, so downloads land in a folder this shell alone uses.
         self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-")
         self.opener_log = os.path.join(self.home, "opener.log")
-        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=self.opener_log, GDK_DEBUG="no-portals", HOME=self.home,
+        # While this file exists, a launched opener stays running (see recording-opener).
+        self.opener_hold = os.path.join(self.home, "opener.hold")
+        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=self.opener_log, BRINDEL_E2E_OPENER_HOLD=self.opener_hold,
+                   GDK_DEBUG="no-portals", HOME=self.home,
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
@@ -456,8 +485,9 @@ class Shell:
         return x("xprop", "-id", self.wid, "WM_NAME")
 
     def opener_lines(self):
-        """The URL opener's launches so far, one [argc, arg...] list each, in launch order
-        (the shell waits for each launch to end before the next)."""
+        """The URL opener's launches so far, one [argc, arg...] list each, in the order they
+        recorded themselves: the shell never waits for a launch, so that may differ from the
+        order it started them."""
         try:
             with open(self.opener_log) as f:
                 return [line.rstrip("\n").split("\t") for line in f if line.strip()]
@@ -466,10 +496,86 @@ class Shell:
 
     def open_marker(self, url):
         """Asks for one more launch of the opener and waits for it: everything the shell was
-        asked before it has been decided by then."""
+        asked before it has been decided by then, and every opener it started has exited (so
+        its line is in the log). A launch without a user gesture: the shell admits only a
+        few of those in a row (see click_marker)."""
         before = len(self.opener_lines())
         self.run("window.open(%s); 1" % json.dumps(url))
         wait_until(lambda: ["1", url] in self.opener_lines()[before:], 15, "the marker launch of " + url)
+        self.settle_opener()
+
+    def click_marker(self, url):
+        """As open_marker, through a real click on a link to `url`: never limited."""
+        before = len(self.opener_lines())
+        self.run("""(() => { const a = document.createElement('a'); a.id = 'e2e-marker'; a.href = %s;
+                    a.textContent = 'marker'; a.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;'
+                    + 'padding:8px;background:#fff;font-size:16px';
+                    document.getElementById('e2e-marker')?.remove(); document.body.append(a); return 1; })()"""
+                 % json.dumps(url))
+        self.click("document.getElementById('e2e-marker')")
+        wait_until(lambda: ["1", url] in self.opener_lines()[before:], 15, "the marker launch of " + url)
+        self.settle_opener()
+
+    def children(self):
+        """The shell's child processes as (pid, state, command line) tuples; a zombie has
+        state "Z" and an empty command line."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if int(fields[1]) == self.pid:
+                found.append((int(entry), fields[0], cmdline))
+        return found
+
+    def openers_running(self):
+        return [c for c in self.children() if "recording-opener" in c[2]]
+
+    def settle_opener(self, timeout=15):
+        """Waits until no opener the shell started is still running."""
+        wait_until(lambda: not self.openers_running(), timeout, lambda: "the openers to exit: %r" % self.children())
+
+    def click(self, element_js, button=1):
+        """Clicks with the real pointer (an input event, so the page sees a user gesture) in
+        the middle of the element `element_js` evaluates to; an element inside a same-origin
+        frame is found through `frameElement`."""
+        rect = self.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
+            const view = el.ownerDocument.defaultView;
+            window.__e2eMoved = false;
+            const seen = (e) => {
+              if (!el.contains(e.target)) return;
+              window.__e2eMoved = true;
+              view.removeEventListener('mousemove', seen, true);
+            };
+            view.addEventListener('mousemove', seen, true);
+            window.__e2eClicked = false;
+            const clicked = (e) => {
+              if (!el.contains(e.target)) return;
+              window.__e2eClicked = true;
+              view.removeEventListener('click', clicked, true);
+            };
+            view.addEventListener('click', clicked, true);
+            let x = r.left + r.width / 2, y = r.top + r.height / 2;
+            for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
+              const f = w.frameElement.getBoundingClientRect();
+              x += f.left + w.frameElement.clientLeft; y += f.top + w.frameElement.clientTop;
+            }
+            return [Math.round(x), Math.round(y)]; })()""" % element_js)
+        x("xdotool", "windowraise", self.wid)
+        # The page must have seen the pointer over the element before the press.
+        for dx in (1, 0):
+            x("xdotool", "mousemove", "--window", self.wid, str(rect[0] + dx), str(rect[1]))
+        wait_until(lambda: self.run("window.__e2eMoved"), 10, "the page to see the pointer")
+        x("xdotool", "click", str(button))
+        # Whatever the click does next (say a launch) has been set off once the page saw it.
+        wait_until(lambda: self.run("window.__e2eClicked"), 10, "the page to see the click")
 
     def downloads(self):
         return os.path.join(self.home, "Downloads")

@@ -10,11 +10,13 @@
 #include <string>
 
 #include "platform/linux/appearance.hpp"
+#include "brindel/build_settings.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/rendering.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
+#include "platform/linux/url_opener.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::platform {
@@ -26,10 +28,14 @@ class GtkApp final : public Application {
 
   notifications::Notifier& notifier() override { return *notifier_; }
   const Configuration& configuration() const override { return config_; }
+  void open_in_browser(const url::Url& url) override {
+    gtk::start_url_opener(std::string(build::url_opener), url.href());
+  }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_);
     if (!window) return window.error();
+    (*window)->set_shell_notices(notices_);
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
   }
@@ -109,6 +115,7 @@ class GtkApp final : public Application {
         bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
           if (auto window = main_window_.lock()) window->set_activation_token(token);
         });
+    notices_ = std::make_shared<notifications::freedesktop::ShellNotices>(bus_, config_.product_name, desktop_entry);
   }
 
   Configuration config_;
@@ -118,6 +125,7 @@ class GtkApp final : public Application {
   std::shared_ptr<gtk::AppearancePortal> appearance_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
+  std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
   bool set_up_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/dbus/launcher_entry.hpp"
+#include "platform/linux/dbus/shell_notices.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -34,6 +35,9 @@ class GtkMainWindow final : public platform::MainWindow,
   std::optional<bool> is_focused() override;
   void request_attention() override;
   void set_badge_count(std::optional<std::int64_t> count) override;
+
+  // Where the end of a download is told. Main loop only, before the first download.
+  void set_shell_notices(std::shared_ptr<notifications::freedesktop::ShellNotices> notices);
 
   // The token a notification server sent with a click; the next focus request uses it.
   // Any thread.
@@ -78,6 +82,7 @@ class GtkMainWindow final : public platform::MainWindow,
   // Main loop only from here to the snapshot.
   platform::WindowSpec spec_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
+  std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;         // owned by GTK as a toplevel; nulled on destroy
   WebKitWebView* web_view_ = nullptr;   // owned by the window
