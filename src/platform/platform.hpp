@@ -67,8 +67,9 @@ class Application {
   [[nodiscard]] virtual const Configuration& configuration() const = 0;
   // Main thread. Hands the URL to the system's URL opener. Whether the caller waits for
   // the opener is the platform's: a backend whose opener may stay in the foreground
-  // returns at once. A launch that fails is dropped.
-  virtual void open_in_browser(const url::Url& url) = 0;
+  // returns at once. A backend may refuse a launch that `source` shows nobody asked for.
+  // A launch that fails is dropped.
+  virtual void open_in_browser(const url::Url& url, const navigation::LaunchSource& source) = 0;
 };
 
 using SetupHook = std::function<Status(Application& app)>;

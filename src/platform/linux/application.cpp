@@ -11,6 +11,7 @@
 
 #include "platform/linux/appearance.hpp"
 #include "brindel/build_settings.hpp"
+#include "core/launch_guard.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
@@ -28,8 +29,11 @@ class GtkApp final : public Application {
 
   notifications::Notifier& notifier() override { return *notifier_; }
   const Configuration& configuration() const override { return config_; }
-  void open_in_browser(const url::Url& url) override {
-    gtk::start_url_opener(std::string(build::url_opener), url.href());
+  // The opener is never waited for (xdg-open may keep the browser in the foreground), so
+  // nothing holds a page back from launching it again and again: frames launch only on a
+  // user's gesture, and launches nobody asked for draw on a small allowance.
+  void open_in_browser(const url::Url& url, const navigation::LaunchSource& source) override {
+    if (launches_.admit(source)) gtk::start_url_opener(std::string(build::url_opener), url.href());
   }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
@@ -119,6 +123,7 @@ class GtkApp final : public Application {
   }
 
   Configuration config_;
+  navigation::LaunchGuard launches_;
   SetupHook setup_;
   gtk::GObjectPtr<GtkApplication> app_;
   std::shared_ptr<gtk::SessionBus> bus_;

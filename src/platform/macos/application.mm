@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/open_in_browser.hpp"
 #include "platform/macos/main_window.hpp"
 #include "platform/macos/notifications.hpp"
 #include "platform/macos/sdk.hpp"
@@ -21,6 +22,11 @@ class MacApplication final : public Application {
 
   notifications::Notifier& notifier() override { return notifier_; }
   const Configuration& configuration() const override { return config_; }
+  // The opener is awaited, as open(1) returns at once; every launch the policy decides on
+  // goes out, whatever its source.
+  void open_in_browser(const url::Url& url, const navigation::LaunchSource&) override {
+    brindel::open_in_browser(url);
+  }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     auto window = MacMainWindow::create(std::move(spec));

@@ -56,6 +56,17 @@ NSString* downloads_folder() {
 }
 @end
 
+namespace {
+
+// What the engine tells of where a request came from. A request for a new window has no
+// target frame yet.
+brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
+  WKFrameInfo* target = [action targetFrame];
+  return {[action navigationType] == WKNavigationTypeLinkActivated, target != nil && ![target isMainFrame]};
+}
+
+}  // namespace
+
 @implementation BrindelWebViewDelegate
 
 - (void)webView:(WKWebView*)webView
@@ -65,7 +76,8 @@ NSString* downloads_folder() {
   bool allow = false;
   try {
     const auto url = parsed([[action request] URL]);
-    allow = owner_ != nullptr && url && owner_->spec().on_navigation && owner_->spec().on_navigation(*url);
+    allow = owner_ != nullptr && url && owner_->spec().on_navigation &&
+            owner_->spec().on_navigation(*url, launch_source(action));
   } catch (...) {
     allow = false;
   }
@@ -138,7 +150,9 @@ NSString* downloads_folder() {
   (void)features;
   try {
     const auto url = parsed([[action request] URL]);
-    if (owner_ != nullptr && url && owner_->spec().on_new_window) owner_->spec().on_new_window(*url);
+    if (owner_ != nullptr && url && owner_->spec().on_new_window) {
+      owner_->spec().on_new_window(*url, launch_source(action));
+    }
   } catch (...) {
   }
   // A second window is never opened.

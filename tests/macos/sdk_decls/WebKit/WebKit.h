@@ -66,7 +66,17 @@ typedef NSRect CGRect;
 @property(nonatomic, readonly, copy) NSURLRequest* request;
 @end
 
+typedef NS_ENUM(NSInteger, WKNavigationType) {
+  WKNavigationTypeLinkActivated,
+  WKNavigationTypeFormSubmitted,
+  WKNavigationTypeBackForward,
+  WKNavigationTypeReload,
+  WKNavigationTypeFormResubmitted,
+  WKNavigationTypeOther = -1,
+};
+
 @interface WKNavigationAction : NSObject
+@property(nonatomic, readonly) WKNavigationType navigationType;
 @property(nonatomic, readonly, copy) WKFrameInfo* sourceFrame;
 @property(nonatomic, readonly, strong) WKFrameInfo* targetFrame;
 @property(nonatomic, readonly, copy) NSURLRequest* request;
