@@ -34,11 +34,11 @@ def restart_forgets_the_old_server(t):
     notify(shell, "Old one again", "t-1")
     args, _ = notified(bus, "Old one again")
     assert args[1] == 1, "the same server: replaces its own id 1, not %r" % (args[1],)
-    assert bus.count("GetCapabilities") == 1, bus.calls
+    asked_old = bus.count("GetCapabilities")
 
     bus.restart(first_id=1, echo_replaces=False)
     shell.title("__BRINDEL_NOTIFY_PERMISSION__")
-    wait_until(lambda: bus.count("GetCapabilities") == 2, 10, "the new server to be asked")
+    wait_until(lambda: bus.count("GetCapabilities") > asked_old, 10, "the new server to be asked")
     notify(shell, "New one", "fresh")
     notify(shell, "Tag used before", "t-1")
     notify(shell, "Tag used before, again", "t-1")
@@ -47,13 +47,13 @@ def restart_forgets_the_old_server(t):
     assert (new_args[1], again_args[1]) == (0, 0), "a replaces_id of the old server went to the new one"
     last_args, last_id = notified(bus, "Tag used before, again")
     assert last_args[1] == again_id, "the new server's own id is replaced: %r" % (last_args[1],)
-    assert bus.count("GetCapabilities") == 2, "asked once per server"
 
     # Clicks: each id of the new server reaches the tag it was posted with.
     bus.emit("ActionInvoked", "(us)", (new_id, "default"))
     bus.emit("ActionInvoked", "(us)", (last_id, "default"))
     clicks = wait_until(lambda: len(t.server.of_kind("click")) == 2 and t.server.of_kind("click"), 10, "two clicks")
     assert [c["tag"] for c in clicks] == ["fresh", "t-1"], clicks
+    assert (asked_old, bus.count("GetCapabilities")) == (1, 2), "asked once per server: %r" % bus.calls
 
 
 @suite.check("a server that never answers one Notify holds the next one up for seconds, not 25 s")
