@@ -7,6 +7,11 @@ from brindel_e2e import Suite, wait_until, x
 suite = Suite("notifications")
 
 
+def shown_title(shell):
+    """The title the document shows; the page itself reads its own title from document.title."""
+    return shell.run("Object.getOwnPropertyDescriptor(Document.prototype, 'title').get.call(document)")
+
+
 def notify(shell, payload):
     shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify(%s); 1" % json.dumps(payload))
 
@@ -51,7 +56,7 @@ def web_notification_through_the_shim(t):
     wait_until(lambda: len(bus.notifies()) == 1, 10, "Notify from the shim")
     args = bus.notifies()[0][0]
     assert (args[3], args[4]) == ("From the page", "b"), args
-    wait_until(lambda: shell.run("document.title") == "Shim page", 10, "the page title to come back")
+    wait_until(lambda: shown_title(shell) == "Shim page", 10, "the page title to come back")
 
 
 @suite.check("a click on a notification brings the window forward and reaches the page with the exact tag")
@@ -123,7 +128,7 @@ def several_notifications_in_one_task(t):
     shell.run("new Notification('Same', {body: 'x'}); new Notification('Same', {body: 'x'}); 1")
     wait_until(lambda: len(bus.notifies()) == 5, 10, lambda: "two more Notify calls (have %r)" % bus.notifies())
     assert [(n[0][3], n[0][4]) for n in bus.notifies()[3:]] == [("Same", "x")] * 2, bus.notifies()
-    wait_until(lambda: shell.run("document.title") == "(2) Chat", 10, "the page title")
+    wait_until(lambda: shown_title(shell) == "(2) Chat", 10, "the page title")
     assert set(counts_since(t, first)) == {2}, "the badge held: %r" % bus.badges
 
 
@@ -140,7 +145,7 @@ def long_body_arrives(t):
     assert len(sent) > 100000
     assert args[3] == "Long" and args[4].endswith("\u2026"), args[3:5]
     assert sent.startswith(args[4][:-1]) and len(args[4]) > 900, len(args[4])
-    wait_until(lambda: shell.run("document.title") == "(4) Chat", 10, "the page title")
+    wait_until(lambda: shown_title(shell) == "(4) Chat", 10, "the page title")
     assert set(counts_since(t, first)) == {4}, "the badge held: %r" % bus.badges
 
 
