@@ -95,7 +95,11 @@ Object.defineProperty(document, 'title', {
 // points; the ellipsis shows where.
 const TITLE_LIMIT = 1000;
 const ELLIPSIS = '\u2026';
-const escapedLength = (text) => JSON.stringify(text).length - 2;
+// The engine also collapses every run of blanks in a title into one; a blank after a blank
+// goes escaped, so the text arrives with its spacing. (Nothing else in the JSON text is
+// white space: the serialiser escapes the rest.)
+const commandJSON = (value) => JSON.stringify(value).replace(/ {2,}/g, (run) => ' ' + '\\u0020'.repeat(run.length - 1));
+const escapedLength = (text) => commandJSON(text).length - 2;
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
 const isLowSurrogate = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
 
@@ -125,7 +129,7 @@ const TITLE_ROOM = 250;
 
 function notifyCommand(title, body, tag) {
   const fields = { title, body, tag };
-  const command = () => NOTIFY_PREFIX + JSON.stringify(fields);
+  const command = () => NOTIFY_PREFIX + commandJSON(fields);
   if (command().length > TITLE_LIMIT - 1) fields.title = shortenTo(title, TITLE_ROOM);
   for (const name of ['body', 'title', 'tag']) {
     const over = command().length - (TITLE_LIMIT - 1);

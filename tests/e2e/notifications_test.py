@@ -100,6 +100,12 @@ def wait_badge(t, count):
     return len(t.bus.badges) - 1
 
 
+def page_count(t, count):
+    """The page shows `count` unread in its own title; returns the index of its badge signal."""
+    t.shell.title("(%d) Chat" % count)
+    return wait_badge(t, count)
+
+
 def counts_since(t, index):
     return [b[1] for b in t.bus.badges[index:]]
 
@@ -107,8 +113,7 @@ def counts_since(t, index):
 @suite.check("a notification and the page's own title in one task: the notification, then the badge")
 def notification_and_title_in_one_task(t):
     bus, shell = t.bus, t.shell
-    shell.title("(1) Chat")
-    first = wait_badge(t, 1)
+    first = page_count(t, 1)
     shell.run("new Notification('A'); document.title = '(3) Chat'; 1")
     wait_badge(t, 3)
     wait_until(lambda: len(bus.notifies()) == 1, 10, "Notify")
@@ -120,14 +125,14 @@ def notification_and_title_in_one_task(t):
 @suite.check("three notifications in one task arrive, in order; two identical ones both arrive")
 def several_notifications_in_one_task(t):
     bus, shell = t.bus, t.shell
-    shell.title("(2) Chat")
-    first = wait_badge(t, 2)
+    first = page_count(t, 2)
     shell.run("for (const n of ['one', 'two', 'three']) new Notification(n, {tag: n}); 1")
     wait_until(lambda: len(bus.notifies()) == 3, 10, lambda: "three Notify calls (have %r)" % bus.notifies())
     assert [n[0][3] for n in bus.notifies()] == ["one", "two", "three"], bus.notifies()
-    shell.run("new Notification('Same', {body: 'x'}); new Notification('Same', {body: 'x'}); 1")
+    # A run of blanks, which the engine would collapse in a title, arrives as sent.
+    shell.run("new Notification('Same', {body: 'x  y'}); new Notification('Same', {body: 'x  y'}); 1")
     wait_until(lambda: len(bus.notifies()) == 5, 10, lambda: "two more Notify calls (have %r)" % bus.notifies())
-    assert [(n[0][3], n[0][4]) for n in bus.notifies()[3:]] == [("Same", "x")] * 2, bus.notifies()
+    assert [(n[0][3], n[0][4]) for n in bus.notifies()[3:]] == [("Same", "x  y")] * 2, bus.notifies()
     wait_until(lambda: shown_title(shell) == "(2) Chat", 10, "the page title")
     assert set(counts_since(t, first)) == {2}, "the badge held: %r" % bus.badges
 
@@ -135,8 +140,7 @@ def several_notifications_in_one_task(t):
 @suite.check("a notification with a 100 KB body arrives once, its body starting with the text sent")
 def long_body_arrives(t):
     bus, shell = t.bus, t.shell
-    shell.title("(4) Chat")
-    first = wait_badge(t, 4)
+    first = page_count(t, 4)
     shell.run(r"window.__longBody = 'Stra\u00dfe \u{1F600} ' + 'lorem ipsum '.repeat(9000); "
               "new Notification('Long', {body: window.__longBody, tag: 'long'}); 1")
     wait_until(lambda: len(bus.notifies()) == 1, 10, "Notify")

@@ -83,6 +83,7 @@ test('a long notification is shortened on a code point boundary to fit a 1000-un
     ['a body of accented letters', 'T', '\u00e9'.repeat(3000), '', 'body'],
     ['a body that escapes to six units a character', 'T', '\u0001'.repeat(3000), '', 'body'],
     ['a body of quotes', 'T', '"\\'.repeat(1000), '', 'body'],
+    ['a body of blanks', 'T', 'x' + ' '.repeat(3000), '', 'body'],
     ['an emoji right at the cut', 'T', 'a'.repeat(940) + '\u{1F600}'.repeat(100), '', 'body'],
     ['a long title and body', '\u{1F600}'.repeat(2000), 'b'.repeat(5000), 't', 'title'],
     ['a long title, short body', 't'.repeat(5000), 'short', 't', 'title'],
@@ -182,6 +183,13 @@ test('through the engine: a notification with the page\'s own title in one task,
   eq(reported.length, 5, JSON.stringify(reported));
   eq(reported.slice(0, 4).map((t) => payloadOf(t).title), ['1', '2', '3', '3']);
   eq(reported[4], '(4) Chat');
+
+  // Runs of blanks come through as they are, though the engine collapses them in titles.
+  new Notification('  two  blanks,   three ', { body: 'code:\n    indented  ' });
+  await waitFor(() => !shownTitle().startsWith(PREFIX), 'the page title after the spaced one');
+  await timersPassed(100);
+  const [spaced] = await reportedTitles();
+  eq(payloadOf(spaced), { title: '  two  blanks,   three ', body: 'code:\n    indented  ', tag: '' });
 
   new Notification('L', { body: '\u00e9\u{1F600}'.repeat(40000) });
   await waitFor(() => !shownTitle().startsWith(PREFIX), 'the page title after the long one');
