@@ -287,13 +287,19 @@ class FakeNotifications:
     a test finds a notification's identifier in the reply to its own Notify call."""
 
     def __init__(self):
-        self.conn = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.calls = []  # dicts: method, args, reply
         self.badges = []  # (uri, count, count-visible)
         self._ids = itertools.count(start=7001, step=13)
         self.issued = set()
         # False: the fake file manager answers every call with an error.
         self.file_manager_answers = True
+        self.echo_replaces = True
+        self.unanswered = 0  # how many Notify calls from now on get no answer at all
+        self._held = []
+        self.conn = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self._serve()
+
+    def _serve(self):
         node = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
         self.conn.register_object(PATH, node.interfaces[0], self._on_call, None, None)
         owned = []
@@ -310,6 +316,24 @@ class FakeNotifications:
         self.conn.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
                                    Gio.DBusSignalFlags.NONE, self._on_badge)
 
+    def restart(self, first_id=1, echo_replaces=False):
+        """Stands for the server process restarting: the old connection goes (and with it
+        the service name), then a new one owns the name. Ids start over at `first_id`;
+        with echo_replaces=False every Notify gets a new id, replaces_id or not."""
+        old = self.conn
+        old_name = old.get_unique_name()
+        self._held.clear()
+        old.set_exit_on_close(False)
+        old.close_sync(None)
+        self.conn = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._ids = itertools.count(start=first_id)
+        self.issued = set()
+        self.echo_replaces = echo_replaces
+        self._serve()
+        assert self.conn.get_unique_name() != old_name
+
     def _on_call(self, conn, sender, path, iface, method, params, invocation):
         args = params.unpack()
         call = {"method": method, "args": args, "reply": None}
@@ -320,9 +344,12 @@ class FakeNotifications:
             invocation.return_value(GLib.Variant("(as)", (["body", "actions", "body-markup"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "test", "1", "1.2")))
+        elif method == "Notify" and self.unanswered > 0:
+            self.unanswered -= 1
+            self._held.append(invocation)  # kept, so that no answer ever goes out
         elif method == "Notify":
             replaces = args[1]
-            nid = replaces if replaces in self.issued else next(self._ids)
+            nid = replaces if self.echo_replaces and replaces in self.issued else next(self._ids)
             self.issued.add(nid)
             call["reply"] = nid
             invocation.return_value(GLib.Variant("(u)", (nid,)))
@@ -338,6 +365,7 @@ class FakeNotifications:
         self.calls.clear()
         self.badges.clear()
         self.file_manager_answers = True
+        self.unanswered = 0
 
     def notifies(self):
         """Each Notify call as (arguments, the identifier the server replied with)."""
