@@ -7,15 +7,11 @@
 
 #include "core/notifications/click.hpp"
 #include "platform/linux/dbus/async_call.hpp"
+#include "platform/linux/dbus/notification_service.hpp"
 
 namespace brindel::notifications::freedesktop {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr gtk::DBusMethod kGetCapabilities{kBusName, kPath, kInterface, "GetCapabilities"};
-constexpr gtk::DBusMethod kNotify{kBusName, kPath, kInterface, "Notify"};
 
 }  // namespace
 
@@ -64,13 +60,13 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     connection = conn;
     auto add = [&](const char* member, GDBusSignalCallback cb) {
       subscriptions.push_back(g_dbus_connection_signal_subscribe(
-          conn, kBusName, kInterface, member, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, cb,
+          conn, kNotificationsBusName, kNotificationsInterface, member, kNotificationsPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, cb,
           Weak::make(shared_from_this()), &Weak::destroy));
     };
     add("ActionInvoked", &State::on_action_invoked);
     add("NotificationClosed", &State::on_closed);
     add("ActivationToken", &State::on_activation_token);
-    owner_watch = g_bus_watch_name_on_connection(conn, kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+    owner_watch = g_bus_watch_name_on_connection(conn, kNotificationsBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                  &State::on_owner_appeared, &State::on_owner_vanished,
                                                  Weak::make(shared_from_this()), &Weak::destroy);
   }
@@ -194,16 +190,6 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
                               self.markup = markup;
                               for (auto& granted : waiting) granted(markup);
                             });
-  }
-
-  static bool reads_markup(GVariant* capabilities) {
-    g_autoptr(GVariantIter) iter = nullptr;
-    g_variant_get(capabilities, "(as)", &iter);
-    const gchar* cap = nullptr;
-    while (g_variant_iter_next(iter, "&s", &cap)) {
-      if (std::string_view(cap) == "body-markup") return true;
-    }
-    return false;
   }
 
   void pump() {

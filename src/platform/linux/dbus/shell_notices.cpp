@@ -3,27 +3,13 @@
 #include <map>
 
 #include "platform/linux/dbus/async_call.hpp"
+#include "platform/linux/dbus/notification_service.hpp"
 
 namespace brindel::notifications::freedesktop {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr gtk::DBusMethod kGetCapabilities{kBusName, kPath, kInterface, "GetCapabilities"};
-constexpr gtk::DBusMethod kNotify{kBusName, kPath, kInterface, "Notify"};
 constexpr gtk::DBusMethod kShowItems{"org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                      "org.freedesktop.FileManager1", "ShowItems"};
-
-bool reads_markup(GVariant* capabilities) {
-  g_autoptr(GVariantIter) iter = nullptr;
-  g_variant_get(capabilities, "(as)", &iter);
-  const gchar* cap = nullptr;
-  while (g_variant_iter_next(iter, "&s", &cap)) {
-    if (std::string_view(cap) == "body-markup") return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -47,7 +33,7 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
     if (connection) return;
     connection = conn;
     auto add = [&](const char* member, GDBusSignalCallback cb) {
-      subscriptions.push_back(g_dbus_connection_signal_subscribe(conn, kBusName, kInterface, member, kPath,
+      subscriptions.push_back(g_dbus_connection_signal_subscribe(conn, kNotificationsBusName, kNotificationsInterface, member, kNotificationsPath,
                                                                  nullptr, G_DBUS_SIGNAL_FLAGS_NONE, cb,
                                                                  Weak::make(shared_from_this()), &Weak::destroy));
     };
