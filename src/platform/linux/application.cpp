@@ -10,6 +10,7 @@
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
+#include "platform/linux/web_context.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::platform {
@@ -23,7 +24,8 @@ class GtkApp final : public Application {
   const Configuration& configuration() const override { return config_; }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
-    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_);
+    if (!web_context_) web_context_ = gtk::make_web_context(config_.bundle_identifier);
+    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
     if (!window) return window.error();
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
@@ -96,6 +98,7 @@ class GtkApp final : public Application {
   std::shared_ptr<gtk::SessionBus> bus_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
+  gtk::GObjectPtr<WebKitWebContext> web_context_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
   bool set_up_ = false;
