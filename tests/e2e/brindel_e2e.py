@@ -702,6 +702,7 @@ class Suite:
             shutil.rmtree(self.tmp, ignore_errors=True)
         print("%s: %.1fs" % (self.name, time.monotonic() - started))
         print("%d passed, %d failed, %d skipped" % (passed, failed, skipped), flush=True)
-        if skipped and not passed and not failed:
+        # A check that could not run makes the whole group read as skipped, never as passed.
+        if skipped and not failed:
             sys.exit(SKIP)
         sys.exit(1 if failed or not passed else 0)

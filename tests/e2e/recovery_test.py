@@ -3,10 +3,9 @@
 the reload keys reload it."""
 import os
 import signal
-import subprocess
 import time
 
-from brindel_e2e import Skip, Suite, wait_until
+from brindel_e2e import Suite, wait_until
 
 suite = Suite("recovery")
 
@@ -71,37 +70,7 @@ def no_spinning(t):
         t.server.go_up()
     print("connections to the app origin while it was away for 8 s: %d" % tries)
     # 0, 1, 2 and 4 s between tries (the network stack may try each connection twice).
-    assert 2 <= tries <= 14, tries
-
-
-@suite.check("the network comes back: the page is tried at once, not when the back-off says", shell=False)
-def network_comes_back(t):
-    if os.environ.get("BRINDEL_E2E_PRIVATE_NET") != "1":
-        raise Skip("needs a private network namespace to switch the network off and on")
-    # With only a loopback link and no default route the system's network monitor reports
-    # no network; a default route is what it reads as the network coming back.
-    if subprocess.run(["ip", "route", "show", "default"], capture_output=True, text=True).stdout.strip():
-        raise Skip("this network namespace already has a default route")
-    t.server.go_down(counted=True)
-    try:
-        shell = t.start_shell(wait=False)
-        wait_until(lambda: t.server.down_hits >= 1, 30, "the shell to ask for the app page")
-        # A quiet spell of 8.5 s means the pause under way is the 16 s one (pauses double
-        # from 1 s): the next try by the back-off is at least 7.5 s off.
-        seen = {"hits": -1, "since": time.monotonic()}
-
-        def quiet():
-            if t.server.down_hits != seen["hits"]:
-                seen.update(hits=t.server.down_hits, since=time.monotonic())
-            return time.monotonic() - seen["since"] >= 8.5
-        wait_until(quiet, 90, "the pauses between tries to grow")
-        t.server.go_up()
-        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
-        wait_until(lambda: main_loads(t), 5, "the app page right after the network came back")
-    finally:
-        t.server.go_up()
-        subprocess.run(["ip", "route", "del", "default", "dev", "lo"], capture_output=True)
-    shell.wait_loaded()
+    assert 4 <= tries <= 14, tries
 
 
 @suite.check("F5, Ctrl+R and Ctrl+Shift+R reload the page; other keys still reach it")

@@ -49,5 +49,25 @@ def own_mount_namespace(t):
     assert shell.run("6 * 7") == 42
 
 
+# Runs the shell as an ordinary user in a user namespace that may make no further ones, as
+# in a container without user namespaces: bubblewrap then fails.
+NO_NAMESPACES = ["unshare", "--user", "--map-root-user", "sh", "-c",
+                 'echo 1 > /proc/sys/user/max_user_namespaces && '
+                 'exec unshare --user --map-user=1000 --map-group=1000 "$@"', "no-namespaces"]
+
+
+@suite.check("where bubblewrap cannot make namespaces the shell still shows its page, and says so", shell=False)
+def without_namespaces(t):
+    probe = subprocess.run(NO_NAMESPACES + ["/usr/bin/bwrap", "--ro-bind", "/", "/", "--unshare-pid", "true"],
+                           capture_output=True, text=True, timeout=20)
+    if "namespace" not in probe.stderr or probe.returncode == 0:
+        raise Skip("cannot make a user namespace without further namespaces here: %r" % probe.stderr.strip())
+    shell = t.start_shell(wrapper=NO_NAMESPACES)
+    assert shell.run("6 * 7") == 42
+    with open(shell.log_path, errors="replace") as f:
+        log = f.read()
+    assert "web pages run without the sandbox" in log, log
+
+
 if __name__ == "__main__":
     suite.main()
