@@ -20,6 +20,29 @@ set(BRINDEL_VERSION "${PROJECT_VERSION}")
 # The day this version was released; change it together with the project's version.
 set(BRINDEL_RELEASE_DATE "2026-12-16")
 set(BRINDEL_PACKAGE_NAME "brindel-desktop")
+# The platform the injected scripts describe to the user (how to update, which file to get).
+if(APPLE)
+  set(BRINDEL_PLATFORM "macos")
+else()
+  set(BRINDEL_PLATFORM "linux")
+endif()
+# The Debian architecture the package is built for, as its file name spells it; CPack
+# is given the same value, so the update notice names the file the build produces.
+find_program(BRINDEL_DPKG dpkg)
+mark_as_advanced(BRINDEL_DPKG)
+if(BRINDEL_DPKG)
+  execute_process(COMMAND ${BRINDEL_DPKG} --print-architecture OUTPUT_VARIABLE BRINDEL_PACKAGE_ARCH
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT BRINDEL_PACKAGE_ARCH)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(BRINDEL_PACKAGE_ARCH "amd64")
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(BRINDEL_PACKAGE_ARCH "arm64")
+  else()
+    string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" BRINDEL_PACKAGE_ARCH)
+  endif()
+endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/CheckOrigin.cmake")
 function(brindel_check_origin var allow_loopback_http)
@@ -112,6 +135,9 @@ add_custom_command(
     "-DVERSION=${BRINDEL_VERSION}"
     "-DAPP_ORIGIN=${BRINDEL_APP_ORIGIN}"
     "-DBACKEND_ORIGIN=${BRINDEL_BACKEND_ORIGIN}"
+    "-DPLATFORM=${BRINDEL_PLATFORM}"
+    "-DPACKAGE_NAME=${BRINDEL_PACKAGE_NAME}"
+    "-DPACKAGE_ARCH=${BRINDEL_PACKAGE_ARCH}"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake"
   DEPENDS ${_brindel_script_files} "${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.rgba"
     "${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake"

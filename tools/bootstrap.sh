@@ -21,6 +21,7 @@ run_packages=(
   libicu-dev
   nlohmann-json3-dev
   ca-certificates
+  hunspell-en-us
   nodejs
   npm
 )
@@ -40,12 +41,21 @@ test_packages=(
   python3
   python3-gi
   gir1.2-glib-2.0
+  gir1.2-gtk-3.0
   openssl
   iproute2
   appstream
   desktop-file-utils
   dpkg-dev
   lintian
+  weston
+  # the macOS backend's compile check and its notification logic under the GNU runtime
+  libgnustep-base-dev
+  libgnustep-gui-dev
+  libblocksruntime-dev
+  libobjc-12-dev
+  # bench/side_by_side.py --profile
+  linux-perf
 )
 screenshot_packages=(
   xvfb

@@ -3,24 +3,140 @@
 const NOTIFY_PREFIX = '__BRINDEL_NOTIFY__:';
 const PERMISSION_COMMAND = '__BRINDEL_NOTIFY_PERMISSION__';
 let lastRegularTitle = document.title || 'Brindel';
-let restoreTimer = null;
 const activeNotifications = new Map();
 const nativeHidden = Object.getOwnPropertyDescriptor(Document.prototype, 'hidden');
 const nativeVisibilityState = Object.getOwnPropertyDescriptor(Document.prototype, 'visibilityState');
+const nativeTitle = Object.getOwnPropertyDescriptor(Document.prototype, 'title');
 let windowFocused = typeof document.hasFocus === 'function' ? document.hasFocus() : true;
 
 const isCommand = (title) => title.startsWith(NOTIFY_PREFIX) || title === PERMISSION_COMMAND;
+const shownTitle = () => nativeTitle.get.call(document);
+const showTitle = (text) => nativeTitle.set.call(document, text);
 
-// The page's own title comes back 60 ms later, unless the page set another one meanwhile.
+// The engine hands the shell only the last title of a task, so a command shares the
+// title with nothing: commands wait in a queue and each one stays in the title for
+// HOLD_MS, several tasks, before the next one or the page's own title takes its place.
+// Titles the page writes meanwhile are kept, and the latest comes back when the queue is
+// empty, so the shell still reads the right unread count.
+const HOLD_MS = 60;
+const waitingCommands = [];
+let heldCommand = null; // the text in the title while a command is held
+let holdTimer = null;
+
+// The page's own <title> edits bypass the title setter below; while a command is held
+// they are taken as the page's title and the command is put back before the task ends.
+const titleElementWatch = new MutationObserver(() => {
+  if (heldCommand === null) return;
+  const now = shownTitle();
+  if (now === heldCommand) return;
+  if (isCommand(now)) waitingCommands.push(now);
+  else lastRegularTitle = now;
+  showTitle(heldCommand);
+});
+
+// The same text twice in a row is no title change and would not reach the shell: a blank
+// after the prefix, which the payload reader skips, tells the two apart.
+function distinctFrom(previous, command) {
+  if (command !== previous || !command.startsWith(NOTIFY_PREFIX)) return command;
+  const payload = command.slice(NOTIFY_PREFIX.length);
+  return NOTIFY_PREFIX + (payload.startsWith(' ') ? payload.slice(1) : ' ' + payload);
+}
+
+function showNextCommand() {
+  holdTimer = null;
+  const previous = heldCommand;
+  let next = waitingCommands.shift();
+  // A repeated permission command cannot be told apart and asks nothing new.
+  while (next === PERMISSION_COMMAND && previous === PERMISSION_COMMAND) next = waitingCommands.shift();
+  if (next === undefined) {
+    heldCommand = null;
+    titleElementWatch.disconnect();
+    showTitle(lastRegularTitle);
+    return;
+  }
+  heldCommand = distinctFrom(previous, next);
+  showTitle(heldCommand);
+  if (previous === null) {
+    titleElementWatch.observe(document, { childList: true, subtree: true, characterData: true });
+  }
+  holdTimer = setTimeout(showNextCommand, HOLD_MS);
+}
+
 function sendTitleCommand(command) {
-  const current = document.title;
-  if (current && !isCommand(current)) lastRegularTitle = current;
-  if (restoreTimer !== null) clearTimeout(restoreTimer);
-  document.title = command;
-  restoreTimer = setTimeout(() => {
-    restoreTimer = null;
-    if (isCommand(document.title)) document.title = lastRegularTitle;
-  }, 60);
+  if (heldCommand === null) {
+    const current = shownTitle();
+    if (current && !isCommand(current)) lastRegularTitle = current;
+  }
+  waitingCommands.push(command);
+  if (holdTimer === null) showNextCommand();
+}
+
+// Reads give the page its own title, also while a command is held; writes made then wait
+// for the queue (a command the page writes itself joins it).
+const collapseTitle = (text) => text.replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '');
+Object.defineProperty(document, 'title', {
+  configurable: true,
+  enumerable: true,
+  get() {
+    return heldCommand === null ? shownTitle() : collapseTitle(lastRegularTitle);
+  },
+  set(value) {
+    const text = String(value);
+    if (heldCommand === null) showTitle(text);
+    else if (isCommand(text)) waitingCommands.push(text);
+    else lastRegularTitle = text;
+  },
+});
+
+// The engine hands the shell at most TITLE_LIMIT UTF-16 code units of a title, cut
+// wherever that falls, and a cut command reads as an ordinary title. A long body, then a
+// long title, then a long tag is shortened to fit, ending with an ellipsis; one unit is
+// left spare for the blank that tells repeated commands apart. Cuts fall between code
+// points; the ellipsis shows where.
+const TITLE_LIMIT = 1000;
+const ELLIPSIS = '\u2026';
+// The engine also collapses every run of blanks in a title into one; a blank after a blank
+// goes escaped, so the text arrives with its spacing. (Nothing else in the JSON text is
+// white space: the serialiser escapes the rest.)
+const commandJSON = (value) => JSON.stringify(value).replace(/ {2,}/g, (run) => ' ' + '\\u0020'.repeat(run.length - 1));
+const escapedLength = (text) => commandJSON(text).length - 2;
+const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
+
+// The longest start of `text`, cut between code points and ending with the ellipsis,
+// whose JSON-escaped form takes at most `room` units.
+function shortenTo(text, room) {
+  if (escapedLength(text) <= room) return text;
+  const cutAt = (n) => {
+    const at = n > 0 && isHighSurrogate(text.charCodeAt(n - 1)) && isLowSurrogate(text.charCodeAt(n)) ? n - 1 : n;
+    return text.slice(0, at) + ELLIPSIS;
+  };
+  if (escapedLength(ELLIPSIS) > room) return '';
+  // Escaping never makes text shorter, so no more than `room` units of it can fit.
+  let low = 0;
+  let high = Math.min(text.length - 1, room);
+  while (low < high) {
+    const mid = Math.ceil((low + high) / 2);
+    if (escapedLength(cutAt(mid)) <= room) low = mid;
+    else high = mid - 1;
+  }
+  return cutAt(low);
+}
+
+// A notification title never needs more than a few lines; beyond that the body's start
+// is worth more.
+const TITLE_ROOM = 250;
+
+function notifyCommand(title, body, tag) {
+  const fields = { title, body, tag };
+  const command = () => NOTIFY_PREFIX + commandJSON(fields);
+  if (command().length > TITLE_LIMIT - 1) fields.title = shortenTo(title, TITLE_ROOM);
+  for (const name of ['body', 'title', 'tag']) {
+    const over = command().length - (TITLE_LIMIT - 1);
+    if (over <= 0) break;
+    fields[name] = shortenTo(fields[name], Math.max(0, escapedLength(fields[name]) - over));
+  }
+  return command();
 }
 
 // Messages that arrive while the user works elsewhere raise notifications and count as
@@ -67,7 +183,7 @@ class DesktopNotification extends EventTarget {
     this.onerror = null;
     this.onshow = null;
     if (this.tag) activeNotifications.set(this.tag, this);
-    sendTitleCommand(NOTIFY_PREFIX + JSON.stringify({ title: this.title, body: this.body, tag: this.tag }));
+    sendTitleCommand(notifyCommand(this.title, this.body, this.tag));
   }
 
   static get permission() {

@@ -1,6 +1,12 @@
 // The desktop update check (once per document, 3 s after start), the fallback update
 // modal, and the version labels of the page.
 const BACKEND_ORIGIN = '@BRINDEL_BACKEND_ORIGIN@';
+// The platform this build runs on ("linux" or "macos"): the modal tells the user how to
+// update there and offers that platform's file. Detection of the published version reads
+// the page the same way on both.
+const PLATFORM = '@BRINDEL_PLATFORM@';
+const PACKAGE_NAME = '@BRINDEL_PACKAGE_NAME@';
+const PACKAGE_ARCH = '@BRINDEL_PACKAGE_ARCH@';
 const UPDATE_TAG_PREFIX = 'desktop-update-';
 let checkedRemoteUpdate = false;
 const el = desktop.el;
@@ -27,6 +33,10 @@ function isRemoteNewer(candidate, current) {
 }
 
 const dmgName = (version) => 'Brindel_' + version + '_aarch64.dmg';
+// The Debian package the Linux build produces, under the name its packaging gives it.
+const debName = (version) => PACKAGE_NAME + '_' + version + '_' + PACKAGE_ARCH + '.deb';
+const downloadUrl = (file) =>
+  BACKEND_ORIGIN + '/storage/v1/object/public/downloads/' + file + '?download=' + file;
 const downloadsPageUrl = () => window.location.origin + '/downloads';
 
 async function checkRemoteVersionForUpdate() {
@@ -65,35 +75,52 @@ function openFallbackUpdateModal(latestVersion) {
 
   const code = (text) => el('code', 'font-mono text-xs', text);
   const strong = (text) => el('strong', '', text);
-  const steps = el(
-    'ol',
-    'mt-4 flex list-decimal flex-col gap-2.5 pl-5 text-sm',
-    el('li', '', 'Download the latest macOS disk image (', code(dmgName(target)), ').'),
-    el(
-      'li',
-      '',
-      'Quit Brindel (',
-      el('kbd', 'rounded border px-1 py-0.5 font-mono text-xs', '⌘Q'),
-      '), open the downloaded ',
-      code('.dmg'),
-      ', and drag ',
-      strong('Brindel'),
-      ' to ',
-      strong('Applications'),
-      ' (choose ',
-      strong('Replace'),
-      ' when prompted).',
-    ),
-    el(
-      'li',
-      '',
-      "Reopen Brindel from Applications. If macOS says it can't verify the developer, open ",
-      strong('System Settings → Privacy & Security'),
-      ' and click ',
-      strong('Open Anyway'),
-      '.',
-    ),
-  );
+  const kbd = (text) => el('kbd', 'rounded border px-1 py-0.5 font-mono text-xs', text);
+  const linux = PLATFORM === 'linux';
+  const file = linux ? debName(target) : dmgName(target);
+  const steps = linux
+    ? el(
+        'ol',
+        'mt-4 flex list-decimal flex-col gap-2.5 pl-5 text-sm',
+        el('li', '', 'Download the latest Linux package (', code(file), ').'),
+        el(
+          'li',
+          '',
+          "Install it with your system's package tool, for example ",
+          code('sudo apt install ./' + file),
+          ' in the folder you downloaded it to.',
+        ),
+        el('li', '', 'Restart Brindel: quit it (', kbd('Ctrl+Q'), ') and open it again from your applications.'),
+      )
+    : el(
+        'ol',
+        'mt-4 flex list-decimal flex-col gap-2.5 pl-5 text-sm',
+        el('li', '', 'Download the latest macOS disk image (', code(file), ').'),
+        el(
+          'li',
+          '',
+          'Quit Brindel (',
+          kbd('⌘Q'),
+          '), open the downloaded ',
+          code('.dmg'),
+          ', and drag ',
+          strong('Brindel'),
+          ' to ',
+          strong('Applications'),
+          ' (choose ',
+          strong('Replace'),
+          ' when prompted).',
+        ),
+        el(
+          'li',
+          '',
+          "Reopen Brindel from Applications. If macOS says it can't verify the developer, open ",
+          strong('System Settings → Privacy & Security'),
+          ' and click ',
+          strong('Open Anyway'),
+          '.',
+        ),
+      );
   const overlay = el('div', 'workspace-theme fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-4');
   overlay.id = 'brindel-desktop-update-modal';
   const close = () => overlay.remove();
@@ -131,16 +158,11 @@ function openFallbackUpdateModal(latestVersion) {
           },
         ),
         button(
-          'dmg',
+          linux ? 'package' : 'dmg',
           'inline-flex h-9 items-center justify-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground hover:opacity-90',
-          'Download v' + target,
+          linux ? 'Download ' + file : 'Download v' + target,
           () => {
-            const file = dmgName(target);
-            window.open(
-              BACKEND_ORIGIN + '/storage/v1/object/public/downloads/' + file + '?download=' + file,
-              '_blank',
-              'noopener',
-            );
+            window.open(downloadUrl(file), '_blank', 'noopener');
             close();
           },
         ),

@@ -4,7 +4,6 @@
 
 #include "brindel/embedded_assets.hpp"
 #include "core/navigation.hpp"
-#include "core/open_in_browser.hpp"
 #include "core/notifications/click.hpp"
 #include "core/notifications/title_command.hpp"
 
@@ -48,13 +47,14 @@ Status setup_main_window(platform::Application& app) {
     if (!*title_state) title_state->emplace(notifier, window);
     (*title_state)->on_title_changed(title, shows_app_origin(window, app_origin_text));
   };
-  spec.on_navigation = [app_origin](const url::Url& url) {
+  // The application outlives the window and so every handler.
+  spec.on_navigation = [app_origin, &app](const url::Url& url, const navigation::LaunchSource& source) {
     const auto decision = decide_navigation(app_origin, url);
-    if (decision.open_in_browser) open_in_browser(url);
+    if (decision.open_in_browser) app.open_in_browser(url, source);
     return decision.allow;
   };
-  spec.on_new_window = [app_origin](const url::Url& url) {
-    if (decide_new_window(app_origin, url).open_in_browser) open_in_browser(url);
+  spec.on_new_window = [app_origin, &app](const url::Url& url, const navigation::LaunchSource& source) {
+    if (decide_new_window(app_origin, url).open_in_browser) app.open_in_browser(url, source);
   };
 
   auto window = app.build_window(std::move(spec));

@@ -24,6 +24,13 @@ std::string_view cut_at_character(std::string_view text, std::size_t limit) noex
   return text.substr(0, end);
 }
 
+// Control characters, and the bidirectional embeddings, overrides and isolates: with those
+// a page can make "invoice\u202Efdp.exe" read as a PDF.
+constexpr bool is_replaced(char32_t c) noexcept {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 // Well-formed UTF-8 with every control character replaced.
 std::string clean_characters(std::string_view text) {
   std::string out;
@@ -37,7 +44,7 @@ std::string clean_characters(std::string_view text) {
       ++pos;
       continue;
     }
-    if (*c < 0x20 || *c == 0x7F) {
+    if (is_replaced(*c)) {
       out += '_';
     } else {
       out.append(text.substr(pos, length));

@@ -18,7 +18,8 @@ inline constexpr std::string_view kFallbackName = "download";
 
 // `suggested` as one path component that cannot escape the folder or hide itself: the
 // part after the last '/' or '\', invalid UTF-8 replaced with U+FFFD, control characters
-// (NUL and the rest of C0, DEL) replaced with '_', no leading dots or white space, at
+// (C0, DEL, C1) and bidirectional formatting characters (U+202A-U+202E, U+2066-U+2069)
+// replaced with '_', no leading dots or white space, at
 // most kMaxNameBytes bytes cut between characters with the extension kept. A name with
 // nothing left is kFallbackName.
 [[nodiscard]] std::string safe_file_name(std::string_view suggested);

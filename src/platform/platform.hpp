@@ -15,7 +15,7 @@
 #include "core/config.hpp"
 #include "core/result.hpp"
 #include "core/url/url.hpp"
-#include "core/ports.hpp"
+#include "core/launch_guard.hpp"
 #include "core/ports.hpp"
 
 namespace brindel::platform {
@@ -47,10 +47,10 @@ struct WindowSpec {
   // Injected into the main frame only, at document start, in this order.
   std::vector<std::string_view> scripts;
   std::function<void(MainWindow& window, std::string_view title)> on_title_changed;
-  // True allows the navigation.
-  std::function<bool(const url::Url& url)> on_navigation;
+  // True allows the navigation. `source` says what the engine tells of its origin.
+  std::function<bool(const url::Url& url, const navigation::LaunchSource& source)> on_navigation;
   // A new window is always refused; the handler decides what else happens.
-  std::function<void(const url::Url& url)> on_new_window;
+  std::function<void(const url::Url& url, const navigation::LaunchSource& source)> on_new_window;
   // The origin whose pages may use the camera and the microphone.
   std::string media_origin;
 };
@@ -65,6 +65,11 @@ class Application {
   [[nodiscard]] virtual Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) = 0;
   // Any thread: the configuration never changes during a run.
   [[nodiscard]] virtual const Configuration& configuration() const = 0;
+  // Main thread. Hands the URL to the system's URL opener. Whether the caller waits for
+  // the opener is the platform's: a backend whose opener may stay in the foreground
+  // returns at once. A backend may refuse a launch that `source` shows nobody asked for.
+  // A launch that fails is dropped.
+  virtual void open_in_browser(const url::Url& url, const navigation::LaunchSource& source) = 0;
 };
 
 using SetupHook = std::function<Status(Application& app)>;

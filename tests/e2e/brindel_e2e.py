@@ -115,6 +115,16 @@ NOTIFICATIONS_XML = """
 </node>
 """
 
+FILE_MANAGER_XML = """
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowFolders"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="ShowItemProperties"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+  </interface>
+</node>
+"""
+
 PATH = "/org/freedesktop/Notifications"
 IFACE = "org.freedesktop.Notifications"
 
@@ -177,6 +187,8 @@ class PageServer:
         # The Cookie header of every request for the app page, this generation.
         self.app_cookies = []
         self.down_hits = 0
+        # Extra pages a check serves: path -> HTML.
+        self.pages = {}
         self.commands = queue.Queue()
         self.lock = threading.Lock()
         outer = self
@@ -231,6 +243,8 @@ class PageServer:
                     self.send("minutes\n", "text/plain")
                 elif path == "/files/report.txt":
                     self.send("report body\n", "text/plain")
+                elif path in outer.pages:
+                    self.send(outer.pages[path])
                 elif path == "/next":
                     code = ""
                     if self.gen() == current:
@@ -330,31 +344,69 @@ class FakeNotifications:
     a test finds a notification's identifier in the reply to its own Notify call."""
 
     def __init__(self):
-        self.conn = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.calls = []  # dicts: method, args, reply
         self.badges = []  # (uri, count, count-visible)
         self._ids = itertools.count(start=7001, step=13)
         self.issued = set()
+        # False: the fake file manager answers every call with an error.
+        self.file_manager_answers = True
+        self.echo_replaces = True
+        self.unanswered = 0  # how many Notify calls from now on get no answer at all
+        self._held = []
+        self.conn = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self._serve()
+
+    def _serve(self):
         node = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
         self.conn.register_object(PATH, node.interfaces[0], self._on_call, None, None)
         owned = []
         Gio.bus_own_name_on_connection(self.conn, IFACE, Gio.BusNameOwnerFlags.NONE,
                                        lambda *a: owned.append(True), None)
         wait_until(lambda: owned, 10, "owning the notification service name")
+        # A file manager, recorded in `calls` like the notification server.
+        fm = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML)
+        self.conn.register_object("/org/freedesktop/FileManager1", fm.interfaces[0], self._on_call, None, None)
+        fm_owned = []
+        Gio.bus_own_name_on_connection(self.conn, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
+                                       lambda *a: fm_owned.append(True), None)
+        wait_until(lambda: fm_owned, 10, "owning the file manager name")
         self.conn.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
                                    Gio.DBusSignalFlags.NONE, self._on_badge)
+
+    def restart(self, first_id=1, echo_replaces=False):
+        """Stands for the server process restarting: the old connection goes (and with it
+        the service name), then a new one owns the name. Ids start over at `first_id`;
+        with echo_replaces=False every Notify gets a new id, replaces_id or not."""
+        old = self.conn
+        old_name = old.get_unique_name()
+        self._held.clear()
+        old.set_exit_on_close(False)
+        old.close_sync(None)
+        self.conn = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._ids = itertools.count(start=first_id)
+        self.issued = set()
+        self.echo_replaces = echo_replaces
+        self._serve()
+        assert self.conn.get_unique_name() != old_name
 
     def _on_call(self, conn, sender, path, iface, method, params, invocation):
         args = params.unpack()
         call = {"method": method, "args": args, "reply": None}
         self.calls.append(call)
-        if method == "GetCapabilities":
+        if iface == "org.freedesktop.FileManager1" and not self.file_manager_answers:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", "no file manager here")
+        elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body", "actions", "body-markup"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "test", "1", "1.2")))
+        elif method == "Notify" and self.unanswered > 0:
+            self.unanswered -= 1
+            self._held.append(invocation)  # kept, so that no answer ever goes out
         elif method == "Notify":
             replaces = args[1]
-            nid = replaces if replaces in self.issued else next(self._ids)
+            nid = replaces if self.echo_replaces and replaces in self.issued else next(self._ids)
             self.issued.add(nid)
             call["reply"] = nid
             invocation.return_value(GLib.Variant("(u)", (nid,)))
@@ -369,6 +421,8 @@ class FakeNotifications:
         pump()
         self.calls.clear()
         self.badges.clear()
+        self.file_manager_answers = True
+        self.unanswered = 0
 
     def notifies(self):
         """Each Notify call as (arguments, the identifier the server replied with)."""
@@ -453,7 +507,10 @@ class Shell:
         self.owns_home = home is None
         self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-") if home is None else home
         self.opener_log = os.path.join(self.home, "opener.log")
-        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=self.opener_log, GDK_DEBUG="no-portals", HOME=self.home,
+        # While this file exists, a launched opener stays running (see recording-opener).
+        self.opener_hold = os.path.join(self.home, "opener.hold")
+        env = dict(os.environ, BRINDEL_E2E_OPENER_LOG=self.opener_log, BRINDEL_E2E_OPENER_HOLD=self.opener_hold,
+                   GDK_DEBUG="no-portals", HOME=self.home,
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
@@ -474,6 +531,8 @@ class Shell:
                 raise AssertionError("the shell exited with status %d before its page loaded" % self.proc.returncode)
             return [r for r in self.server.of_kind("globals") if r.get("where") == "main"]
         wait_until(main_report, timeout, "the first page to load")
+        if not os.environ.get("DISPLAY"):
+            return  # a Wayland session: there is no X window to find
         self.wid = wait_until(
             lambda: x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
                       "--name", "^Brindel$").split("\n")[0], 15, "the main window")
@@ -514,8 +573,9 @@ class Shell:
         return x("xprop", "-id", self.wid, "WM_NAME")
 
     def opener_lines(self):
-        """The URL opener's launches so far, one [argc, arg...] list each, in launch order
-        (the shell waits for each launch to end before the next)."""
+        """The URL opener's launches so far, one [argc, arg...] list each, in the order they
+        recorded themselves: the shell never waits for a launch, so that may differ from the
+        order it started them."""
         try:
             with open(self.opener_log) as f:
                 return [line.rstrip("\n").split("\t") for line in f if line.strip()]
@@ -524,10 +584,86 @@ class Shell:
 
     def open_marker(self, url):
         """Asks for one more launch of the opener and waits for it: everything the shell was
-        asked before it has been decided by then."""
+        asked before it has been decided by then, and every opener it started has exited (so
+        its line is in the log). A launch without a user gesture: the shell admits only a
+        few of those in a row (see click_marker)."""
         before = len(self.opener_lines())
         self.run("window.open(%s); 1" % json.dumps(url))
         wait_until(lambda: ["1", url] in self.opener_lines()[before:], 15, "the marker launch of " + url)
+        self.settle_opener()
+
+    def click_marker(self, url):
+        """As open_marker, through a real click on a link to `url`: never limited."""
+        before = len(self.opener_lines())
+        self.run("""(() => { const a = document.createElement('a'); a.id = 'e2e-marker'; a.href = %s;
+                    a.textContent = 'marker'; a.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;'
+                    + 'padding:8px;background:#fff;font-size:16px';
+                    document.getElementById('e2e-marker')?.remove(); document.body.append(a); return 1; })()"""
+                 % json.dumps(url))
+        self.click("document.getElementById('e2e-marker')")
+        wait_until(lambda: ["1", url] in self.opener_lines()[before:], 15, "the marker launch of " + url)
+        self.settle_opener()
+
+    def children(self):
+        """The shell's child processes as (pid, state, command line) tuples; a zombie has
+        state "Z" and an empty command line."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if int(fields[1]) == self.pid:
+                found.append((int(entry), fields[0], cmdline))
+        return found
+
+    def openers_running(self):
+        return [c for c in self.children() if "recording-opener" in c[2]]
+
+    def settle_opener(self, timeout=15):
+        """Waits until no opener the shell started is still running."""
+        wait_until(lambda: not self.openers_running(), timeout, lambda: "the openers to exit: %r" % self.children())
+
+    def click(self, element_js, button=1):
+        """Clicks with the real pointer (an input event, so the page sees a user gesture) in
+        the middle of the element `element_js` evaluates to; an element inside a same-origin
+        frame is found through `frameElement`."""
+        rect = self.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
+            const view = el.ownerDocument.defaultView;
+            window.__e2eMoved = false;
+            const seen = (e) => {
+              if (!el.contains(e.target)) return;
+              window.__e2eMoved = true;
+              view.removeEventListener('mousemove', seen, true);
+            };
+            view.addEventListener('mousemove', seen, true);
+            window.__e2eClicked = false;
+            const clicked = (e) => {
+              if (!el.contains(e.target)) return;
+              window.__e2eClicked = true;
+              view.removeEventListener('click', clicked, true);
+            };
+            view.addEventListener('click', clicked, true);
+            let x = r.left + r.width / 2, y = r.top + r.height / 2;
+            for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
+              const f = w.frameElement.getBoundingClientRect();
+              x += f.left + w.frameElement.clientLeft; y += f.top + w.frameElement.clientTop;
+            }
+            return [Math.round(x), Math.round(y)]; })()""" % element_js)
+        x("xdotool", "windowraise", self.wid)
+        # The page must have seen the pointer over the element before the press.
+        for dx in (1, 0):
+            x("xdotool", "mousemove", "--window", self.wid, str(rect[0] + dx), str(rect[1]))
+        wait_until(lambda: self.run("window.__e2eMoved"), 10, "the page to see the pointer")
+        x("xdotool", "click", str(button))
+        # Whatever the click does next (say a launch) has been set off once the page saw it.
+        wait_until(lambda: self.run("window.__e2eClicked"), 10, "the page to see the click")
 
     def downloads(self):
         return os.path.join(self.home, "Downloads")

@@ -1,5 +1,10 @@
 #!/usr/bin/python3
-"""Navigation: popups and links outside the app go to the system's URL opener, once each."""
+"""Navigation: popups and links outside the app go to the system's URL opener, once each;
+the shell never waits for the opener, and a page cannot launch it on its own more than a
+few times."""
+import json
+import os
+
 from brindel_e2e import Suite, wait_until
 
 suite = Suite("navigation")
@@ -7,36 +12,133 @@ suite = Suite("navigation")
 MARKER = "https://marker.example/end"
 
 
-@suite.check("popups launch the opener once each, in order, and open no window")
+def launched(shell):
+    return [line[1] for line in shell.opener_lines()]
+
+
+@suite.check("popups launch the opener once each and open no window")
 def popups(t):
     shell = t.shell
+    shell.click("document.getElementById('blank')")
+    shell.click("document.getElementById('external')")
     result = shell.run("String(window.open('https://external.example/path?q=1#f'))")
     assert result == "null", result
-    shell.run("window.open('https://db.example.net/storage/v1/object/sign/files/attachments/a.png?token=t'); 1")
     shell.run("window.open('https://first.example/1'); window.open('https://second.example/2'); 1")
-    shell.run("document.getElementById('blank').click(); 1")
-    shell.run("document.getElementById('external').click(); 1")
-    shell.open_marker(MARKER)
+    # Last: the page shows an attachment in its preview overlay, over the links.
+    shell.run("window.open('https://db.example.net/storage/v1/object/sign/files/attachments/a.png?token=t'); 1")
+    shell.click_marker(MARKER)
     lines = shell.opener_lines()
-    assert lines == [["1", "https://external.example/path?q=1#f"], ["1", "https://first.example/1"],
-                     ["1", "https://second.example/2"], ["1", "https://external.example/blank-target"],
-                     ["1", "https://external.example/via-link?x=1"], ["1", MARKER]], lines
+    # The opener is never waited for, so launches may record out of order.
+    assert sorted(lines) == sorted([["1", "https://external.example/path?q=1#f"], ["1", "https://first.example/1"],
+                                    ["1", "https://second.example/2"], ["1", "https://external.example/blank-target"],
+                                    ["1", "https://external.example/via-link?x=1"], ["1", MARKER]]), lines
     assert shell.run("location.href") == t.opts.origin + "/app"
 
 
 @suite.check("http and mailto links go to the opener; user info goes nowhere")
 def links(t):
     shell = t.shell
-    shell.run("document.getElementById('http').click(); 1")
+    shell.click("document.getElementById('http')")
     wait_until(shell.opener_lines, 10, "the http launch")
-    shell.run("document.getElementById('mailto').click(); 1")
+    shell.click("document.getElementById('mailto')")
     wait_until(lambda: len(shell.opener_lines()) == 2, 10, "the mailto launch")
-    shell.run("document.getElementById('userinfo').click(); 1")
-    shell.open_marker(MARKER)
+    shell.click("document.getElementById('userinfo')")
+    shell.click_marker(MARKER)
     lines = shell.opener_lines()
-    assert lines == [["1", "http://localhost:%d/elsewhere?x=1" % t.opts.port],
-                     ["1", "mailto:team@example.org?subject=Hi"], ["1", MARKER]], lines
+    assert sorted(lines) == sorted([["1", "http://localhost:%d/elsewhere?x=1" % t.opts.port],
+                                    ["1", "mailto:team@example.org?subject=Hi"], ["1", MARKER]]), lines
     assert shell.run("location.href") == t.opts.origin + "/app"
+
+
+@suite.check("an opener that stays running freezes nothing and leaves no zombie")
+def opener_never_waited_for(t):
+    bus, shell = t.bus, t.shell
+    with open(shell.opener_hold, "w"):
+        pass
+    url = "https://slow.example/held"
+    # From a timer, so the command's own answer never waits on the shell.
+    shell.run("setTimeout(() => window.open(%s), 0); 1" % json.dumps(url))
+    wait_until(lambda: launched(shell) == [url], 15, "the held opener to start")
+    assert len(shell.openers_running()) == 1, shell.children()
+    with open(shell.opener_log + ".streams") as f:
+        assert f.read() == "/dev/null /dev/null /dev/null\n", "the opener's streams must be silenced"
+    shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify({title: 'While held'}); 1")
+    wait_until(lambda: [a for (a, _) in bus.notifies() if a[3] == "While held"], 1,
+               "the notification while the opener runs")
+    assert len(shell.openers_running()) == 1, "the opener must still be held: %r" % shell.children()
+    os.remove(shell.opener_hold)
+    wait_until(lambda: not [c for c in shell.children() if "recording-opener" in c[2] or c[1] == "Z"], 10,
+               lambda: "the opener to exit and be reaped: %r" % shell.children())
+
+
+FRAME_LINK = """<!doctype html><html><body style="margin:0">
+<a id="go" href="http://localhost:%d/from-frame" style="display:block;padding:20px;font-size:20px">go</a>
+</body></html>"""
+
+
+def hostile_frame(port, gen):
+    frames = "".join('<iframe style="display:none" src="http://localhost:%d/hidden/%d"></iframe>' % (port, i)
+                     for i in range(30))
+    return """<!doctype html><html><head>
+<meta http-equiv="refresh" content="0;url=http://localhost:%d/refresh">
+</head><body>%s
+<script>addEventListener('load', () => setTimeout(() => fetch('/report?gen=%d',
+  {method: 'POST', body: JSON.stringify({kind: 'hostile-loaded'})}), 500));</script>
+</body></html>""" % (port, frames, gen)
+
+
+def add_frame(shell, src, ident):
+    shell.run("""new Promise((resolve) => { const f = document.createElement('iframe'); f.id = %s;
+                 f.style.cssText = 'position:fixed;left:200px;top:200px;width:300px;height:120px;border:0';
+                 f.onload = () => resolve(1); f.src = %s; document.body.append(f); })"""
+              % (json.dumps(ident), json.dumps(src)))
+
+
+@suite.check("a hidden frame's http frames and meta refresh launch nothing")
+def hostile_frames_launch_nothing(t):
+    shell, server = t.shell, t.server
+    server.pages["/e2e/hostile"] = hostile_frame(t.opts.port, server.generation)
+    shell.run("""(() => { const f = document.createElement('iframe'); f.style.display = 'none';
+                 f.src = '/e2e/hostile'; document.body.append(f); return 1; })()""")
+    wait_until(lambda: server.of_kind("hostile-loaded"), 15, "the hostile frame to load")
+    shell.click_marker(MARKER)
+    assert launched(shell) == [MARKER], launched(shell)
+
+
+@suite.check("window.open in a loop without a click launches at most three")
+def popup_loop_is_limited(t):
+    shell = t.shell
+    shell.run("for (let i = 0; i < 30; i++) window.open('https://loop.example/' + i); 1")
+    shell.click_marker(MARKER)
+    lines = launched(shell)
+    assert sorted(lines) == sorted(["https://loop.example/0", "https://loop.example/1", "https://loop.example/2",
+                                    MARKER]), lines
+
+
+@suite.check("a clicked http link inside a frame launches exactly once")
+def clicked_link_in_frame(t):
+    shell, server = t.shell, t.server
+    server.pages["/e2e/frame-link"] = FRAME_LINK % t.opts.port
+    add_frame(shell, "/e2e/frame-link", "link-frame")
+    shell.click("document.getElementById('link-frame').contentDocument.getElementById('go')")
+    wait_until(shell.opener_lines, 10, "the launch from the frame")
+    shell.click_marker(MARKER)
+    lines = launched(shell)
+    assert sorted(lines) == sorted(["http://localhost:%d/from-frame" % t.opts.port, MARKER]), lines
+
+
+@suite.check("five quick clicks on external links launch five times")
+def quick_clicks_are_not_limited(t):
+    shell = t.shell
+    ids = ["external", "blank", "http", "external", "blank"]
+    for ident in ids:
+        shell.click("document.getElementById(%s)" % json.dumps(ident))
+    expected = {"external": "https://external.example/via-link?x=1",
+                "blank": "https://external.example/blank-target",
+                "http": "http://localhost:%d/elsewhere?x=1" % t.opts.port}
+    wait_until(lambda: len(shell.opener_lines()) >= 5, 15, lambda: "five launches: %r" % shell.opener_lines())
+    shell.settle_opener()
+    assert sorted(launched(shell)) == sorted(expected[i] for i in ids), launched(shell)
 
 
 if __name__ == "__main__":

@@ -7,18 +7,25 @@ from brindel_e2e import Suite, wait_until, x
 suite = Suite("notifications")
 
 
+def shown_title(shell):
+    """The title the document shows; the page itself reads its own title from document.title."""
+    return shell.run("Object.getOwnPropertyDescriptor(Document.prototype, 'title').get.call(document)")
+
+
 def notify(shell, payload):
     shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify(%s); 1" % json.dumps(payload))
 
 
-@suite.check("permission is requested at start-up and by the permission command")
+@suite.check("permission is requested at start-up; the permission command asks no server asked already")
 def permission_at_start_and_on_command(t):
     bus = t.bus
     wait_until(lambda: bus.count("GetCapabilities") >= 1, 15, "the permission request at start-up")
     before = bus.count("GetCapabilities")
     t.shell.title("__BRINDEL_NOTIFY_PERMISSION__")
-    wait_until(lambda: bus.count("GetCapabilities") == before + 1, 10, "a permission request")
-    assert bus.notifies() == []
+    # Titles are handled in order: once the marker is posted, the permission command was handled.
+    notify(t.shell, {"title": "Marker"})
+    wait_until(lambda: len(bus.notifies()) == 1, 10, "the marker")
+    assert bus.count("GetCapabilities") == before, bus.calls
 
 
 @suite.check("a notify command posts one notification and the same tag replaces it")
@@ -49,7 +56,7 @@ def web_notification_through_the_shim(t):
     wait_until(lambda: len(bus.notifies()) == 1, 10, "Notify from the shim")
     args = bus.notifies()[0][0]
     assert (args[3], args[4]) == ("From the page", "b"), args
-    wait_until(lambda: shell.run("document.title") == "Shim page", 10, "the page title to come back")
+    wait_until(lambda: shown_title(shell) == "Shim page", 10, "the page title to come back")
 
 
 @suite.check("a click on a notification brings the window forward and reaches the page with the exact tag")
@@ -84,6 +91,66 @@ def unknown_click_goes_nowhere(t):
     wait_until(lambda: any(c["tag"] == "marker" for c in t.server.of_kind("click")), 10, "the marker click")
     clicks = shell.run("JSON.stringify(window.__e2eClicks)")
     assert clicks == json.dumps(["marker"]), clicks
+
+
+def wait_badge(t, count):
+    """Waits for the badge to show `count`; returns the index of that badge signal."""
+    wait_until(lambda: t.bus.badges and t.bus.badges[-1][1] == count, 10,
+               lambda: "the badge %d (have %r)" % (count, t.bus.badges))
+    return len(t.bus.badges) - 1
+
+
+def page_count(t, count):
+    """The page shows `count` unread in its own title; returns the index of its badge signal."""
+    t.shell.title("(%d) Chat" % count)
+    return wait_badge(t, count)
+
+
+def counts_since(t, index):
+    return [b[1] for b in t.bus.badges[index:]]
+
+
+@suite.check("a notification and the page's own title in one task: the notification, then the badge")
+def notification_and_title_in_one_task(t):
+    bus, shell = t.bus, t.shell
+    first = page_count(t, 1)
+    shell.run("new Notification('A'); document.title = '(3) Chat'; 1")
+    wait_badge(t, 3)
+    wait_until(lambda: len(bus.notifies()) == 1, 10, "Notify")
+    assert bus.notifies()[0][0][3] == "A", bus.notifies()
+    # The title never read as an ordinary title without a count on the way.
+    assert counts_since(t, first) == [1, 3], bus.badges
+
+
+@suite.check("three notifications in one task arrive, in order; two identical ones both arrive")
+def several_notifications_in_one_task(t):
+    bus, shell = t.bus, t.shell
+    first = page_count(t, 2)
+    shell.run("for (const n of ['one', 'two', 'three']) new Notification(n, {tag: n}); 1")
+    wait_until(lambda: len(bus.notifies()) == 3, 10, lambda: "three Notify calls (have %r)" % bus.notifies())
+    assert [n[0][3] for n in bus.notifies()] == ["one", "two", "three"], bus.notifies()
+    # A run of blanks, which the engine would collapse in a title, arrives as sent.
+    shell.run("new Notification('Same', {body: 'x  y'}); new Notification('Same', {body: 'x  y'}); 1")
+    wait_until(lambda: len(bus.notifies()) == 5, 10, lambda: "two more Notify calls (have %r)" % bus.notifies())
+    assert [(n[0][3], n[0][4]) for n in bus.notifies()[3:]] == [("Same", "x  y")] * 2, bus.notifies()
+    wait_until(lambda: shown_title(shell) == "(2) Chat", 10, "the page title")
+    assert set(counts_since(t, first)) == {2}, "the badge held: %r" % bus.badges
+
+
+@suite.check("a notification with a 100 KB body arrives once, its body starting with the text sent")
+def long_body_arrives(t):
+    bus, shell = t.bus, t.shell
+    first = page_count(t, 4)
+    shell.run(r"window.__longBody = 'Stra\u00dfe \u{1F600} ' + 'lorem ipsum '.repeat(9000); "
+              "new Notification('Long', {body: window.__longBody, tag: 'long'}); 1")
+    wait_until(lambda: len(bus.notifies()) == 1, 10, "Notify")
+    args = bus.notifies()[0][0]
+    sent = shell.run("window.__longBody")
+    assert len(sent) > 100000
+    assert args[3] == "Long" and args[4].endswith("\u2026"), args[3:5]
+    assert sent.startswith(args[4][:-1]) and len(args[4]) > 900, len(args[4])
+    wait_until(lambda: shown_title(shell) == "(4) Chat", 10, "the page title")
+    assert set(counts_since(t, first)) == {4}, "the badge held: %r" % bus.badges
 
 
 if __name__ == "__main__":

@@ -148,7 +148,7 @@ TEST(MainWindowThreads, AnyThreadOperationsFromAnotherThread) {
   brindel::platform::WindowSpec spec;
   spec.entry.visible = false;  // shown from the other thread
   spec.start_url = kStartUrl;
-  spec.on_navigation = [](const brindel::url::Url&) { return true; };
+  spec.on_navigation = [](const brindel::url::Url&, const brindel::navigation::LaunchSource&) { return true; };
   spec.on_title_changed = [titles](brindel::platform::MainWindow&, std::string_view title) {
     std::lock_guard lock(titles->mutex);
     titles->seen.emplace_back(std::string(title), std::this_thread::get_id());

@@ -48,6 +48,16 @@ void expect_harmless(const std::string& name, const std::string& context) {
     const auto b = static_cast<unsigned char>(c);
     EXPECT_TRUE(b >= 0x20 && b != 0x7F) << "control byte " << int(b);
   }
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    std::size_t length = 1;
+    const auto c = brindel::unicode::decode_utf8(name, pos, length);
+    if (!c) break;
+    EXPECT_FALSE(*c >= 0x80 && *c <= 0x9F) << "C1 control U+" << std::hex << unsigned(*c);
+    EXPECT_FALSE((*c >= 0x202A && *c <= 0x202E) || (*c >= 0x2066 && *c <= 0x2069))
+        << "bidirectional formatting U+" << std::hex << unsigned(*c);
+    pos += length;
+  }
 }
 
 struct NameCase {
@@ -89,6 +99,18 @@ const std::vector<NameCase>& hostile_names() {
       {"\xED\xA0\x80.txt", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.txt"},  // a surrogate
       {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // 日本.txt
       {"%2e%2e%2fescape.txt", "%2e%2e%2fescape.txt"},  // stays text, never decoded
+      // Bidirectional formatting would make "invoice<RLO>fdp.exe" read as "invoiceexe.pdf".
+      {"invoice\xE2\x80\xAE" "fdp.exe", "invoice_fdp.exe"},                       // U+202E RLO
+      {"\xE2\x80\xAA" "a\xE2\x80\xAB" "b\xE2\x80\xAC" "c\xE2\x80\xAD.txt", "_a_b_c_.txt"},  // U+202A-D
+      {"x\xE2\x81\xA6" "y\xE2\x81\xA7" "z\xE2\x81\xA8" "w\xE2\x81\xA9.txt", "x_y_z_w_.txt"},  // U+2066-9
+      {"report\xE2\x81\xA6.txt\xE2\x81\xA9.exe", "report_.txt_.exe"},
+      // Neighbours that are not formatting characters stay.
+      {"a\xE2\x80\xA9" "b\xE2\x80\xAF" "c\xE2\x81\xA5" "d\xE2\x81\xAA.txt",
+       "a\xE2\x80\xA9" "b\xE2\x80\xAF" "c\xE2\x81\xA5" "d\xE2\x81\xAA.txt"},
+      // C1 controls, NEL included, as the C0 ones.
+      {"c1\xC2\x80\xC2\x9B" "31m\xC2\x9F.txt", "c1__31m_.txt"},
+      {"\xC2\x85next.txt", "_next.txt"},
+      {"latin\xC2\xA0\xC2\xA1.txt", "latin\xC2\xA0\xC2\xA1.txt"},  // U+00A0, U+00A1 stay
   };
   return cases;
 }

@@ -48,6 +48,27 @@ TEST(NotificationPayload, InvalidForms) {
   }
 }
 
+// Written as std::string so that the NUL bytes are part of the text.
+TEST(NotificationPayload, NulByteAnywhereIsInvalid) {
+  using namespace std::string_literals;
+  for (const std::string& json : {
+           "{\"title\":\"Hi\"}\0junk"s,
+           "{\"title\":\"Hi\"}\0"s,
+           "{\"title\":\"Hi\"} \0 "s,
+           "\0{\"title\":\"Hi\"}"s,
+           "{\"title\":\"H\0i\"}"s,
+           "{\"title\":\"Hi\",\0\"body\":\"x\"}"s,
+           "[\"Hi\"]\0[\"x\"]"s,
+           "\0"s,
+       }) {
+    EXPECT_FALSE(read_notification_payload(json)) << json.size() << " bytes: " << json.c_str();
+  }
+  // An escaped NUL is JSON text, not a NUL byte: it stays a valid payload.
+  auto escaped = read_notification_payload(R"({"title":"Hi\u0000"})");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(escaped->title, "Hi\0"s);
+}
+
 TEST(NotificationPayload, DeepNestingIsReadWithoutRecursion) {
   std::string json = R"({"title":"Hi","x":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
   auto p = read_notification_payload(json);

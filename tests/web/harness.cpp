@@ -7,8 +7,8 @@
 // The test body runs as an async function; it receives the script texts as `scripts` and
 // the build settings the scripts were made with as `settings` ({version, appOrigin,
 // backendOrigin, order}), and resolves to {passed, failed, log}. A test may ask the harness
-// to move window focus away and back (a script message handler of the harness only; the
-// shell has none).
+// to move window focus away and back, and for the titles the web view reported (a script
+// message handler of the harness only; the shell has none).
 // Prints "N passed, N failed"; exits 0 only when something passed and nothing failed.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -31,6 +31,8 @@ struct Harness {
   WebKitWebView* view = nullptr;
   bool started = false;
   int exit_code = 2;
+  // Every title the web view reported, as the shell's title handler would see them.
+  nlohmann::json reported_titles = nlohmann::json::array();
 };
 
 std::string read_file(const std::string& path) {
@@ -111,8 +113,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   } else if (action == "focus") {
     gtk_window_present(GTK_WINDOW(h->window));
   }
-  // The page waits for the focus change itself (document.hasFocus()).
   g_autoptr(JSCContext) context = jsc_context_new();
+  if (action == "titles") {
+    // The titles reported since the last ask, as a JSON array text.
+    const std::string titles = h->reported_titles.dump();
+    h->reported_titles = nlohmann::json::array();
+    g_autoptr(JSCValue) answer = jsc_value_new_string(context, titles.c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    return TRUE;
+  }
+  // The page waits for the focus change itself (document.hasFocus()).
   g_autoptr(JSCValue) ok = jsc_value_new_boolean(context, TRUE);
   webkit_script_message_reply_return_value(reply, ok);
   return TRUE;
@@ -167,6 +177,11 @@ int main(int argc, char** argv) {
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(h.view), TRUE);
   gtk_container_add(GTK_CONTAINER(h.window), GTK_WIDGET(h.view));
   g_signal_connect(h.view, "load-changed", G_CALLBACK(on_load_changed), &h);
+  g_signal_connect(h.view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer data) {
+                     const gchar* title = webkit_web_view_get_title(view);
+                     static_cast<Harness*>(data)->reported_titles.push_back(title ? title : "");
+                   }),
+                   &h);
   // Popups stay closed: a test sees window.open's result, nothing else opens.
   g_signal_connect(h.view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;

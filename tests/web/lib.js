@@ -70,14 +70,27 @@ async function moveFocus(action) {
   await waitFor(() => document.hasFocus() === (action === 'focus'), 'window ' + action);
 }
 
+// The titles the web view reported to the application since the last call (what the
+// shell's title handler gets), oldest first. Only the main frame's title is reported.
+async function reportedTitles() {
+  return JSON.parse(await window.webkit.messageHandlers.brindelHarness.postMessage('titles'));
+}
+
+// The title the document shows (and the engine reports), which is not always what the
+// page reads from document.title.
+function shownTitle(doc = document) {
+  return Object.getOwnPropertyDescriptor(Document.prototype, 'title').get.call(doc);
+}
+
 // Records every document title the page shows, in order, with when it was seen
 // (performance.now() of the observer's callback, which runs right after the change).
 function recordTitles(doc = document) {
   const titles = [];
   const times = [];
   const observer = new MutationObserver(() => {
-    if (titles[titles.length - 1] === doc.title) return;
-    titles.push(doc.title);
+    const title = shownTitle(doc);
+    if (titles[titles.length - 1] === title) return;
+    titles.push(title);
     times.push(performance.now());
   });
   observer.observe(doc.documentElement, { childList: true, subtree: true, characterData: true });
@@ -87,7 +100,8 @@ function recordTitles(doc = document) {
 // A fresh, same-origin copy of the page's environment: an iframe in which the injected
 // scripts run again from the start, after `before(win)` has prepared it (stubs and the
 // like). Each instance has its own scope, so its timers and state start afresh.
-async function freshInstance({ path = '/blank', before, afterGlobals } = {}) {
+// `integration` replaces the text of the integration script (a build with other settings).
+async function freshInstance({ path = '/blank', before, afterGlobals, integration = scripts.integration } = {}) {
   const frame = document.createElement('iframe');
   frame.style.cssText = 'position:fixed;left:0;top:0;width:800px;height:600px;border:0;visibility:hidden;';
   const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
@@ -99,7 +113,7 @@ async function freshInstance({ path = '/blank', before, afterGlobals } = {}) {
   win.eval(scripts.globals);
   if (afterGlobals) await afterGlobals(win);
   win.eval(scripts.attachments);
-  win.eval(scripts.integration);
+  win.eval(integration);
   return { win, doc: win.document, frame, dispose: () => frame.remove() };
 }
 

@@ -23,6 +23,15 @@ function downloadsStub(page, calls) {
   };
 }
 
+// The integration script as a build for `platform` ("linux" or "macos") injects it: the
+// build's own text with the other value of its one platform constant.
+const PLATFORM_CONSTANT = /const PLATFORM = '(linux|macos)';/g;
+function integrationFor(platform) {
+  const found = scripts.integration.match(PLATFORM_CONSTANT);
+  eq(found && found.length, 1, 'one platform constant in the integration script');
+  return scripts.integration.replace(PLATFORM_CONSTANT, "const PLATFORM = '" + platform + "';");
+}
+
 // A version newer than the build's.
 const newerVersion = () => settings.version.replace(/^(\d+)/, (major) => String(Number(major) + 1));
 
@@ -91,9 +100,10 @@ test('the check reads the downloads page once, 3 s after start, and raises the r
   silent.dispose();
 });
 
-test('the fallback modal: structure, texts, one at a time, and its buttons', async () => {
+test('the fallback modal of a macOS build: structure, texts, one at a time, and its buttons', async () => {
   const opened = [];
   const inst = await freshInstance({
+    integration: integrationFor('macos'),
     before: (win) => {
       win.open = (...args) => opened.push(args.map(String));
     },
@@ -142,6 +152,7 @@ test('the fallback modal: structure, texts, one at a time, and its buttons', asy
   inst.dispose();
 
   const bare = await freshInstance({
+    integration: integrationFor('macos'),
     afterGlobals: (w) => {
       w.__BRINDEL_DESKTOP_VERSION__ = '';
     },
@@ -149,6 +160,62 @@ test('the fallback modal: structure, texts, one at a time, and its buttons', asy
   bare.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-2.0.0');
   eq(bare.doc.querySelector('p').textContent.startsWith('You are currently running desktop v0.1.0.'), true);
   bare.dispose();
+});
+
+test('a Linux build (this one) tells how to update on Linux and offers its Debian package', async () => {
+  eq(scripts.integration.match(/const PLATFORM = '(linux|macos)';/)[1], 'linux', 'the platform this build was made for');
+  const opened = [];
+  const inst = await freshInstance({
+    before: (win) => {
+      win.open = (...args) => opened.push(args.map(String));
+    },
+  });
+  const { win, doc } = inst;
+  win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-v0.5.0');
+  win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-0.5.0');
+  eq(doc.querySelectorAll('#brindel-desktop-update-modal').length, 1);
+  const dialog = doc.getElementById('brindel-desktop-update-modal').firstChild;
+  eq(dialog.getAttribute('aria-label'), 'How to update Brindel');
+  eq(dialog.querySelector('h2').textContent, 'Update Brindel to v0.5.0');
+  eq(dialog.querySelector('p').textContent,
+    'You are currently running desktop v' + settings.version + '. Follow these steps to install the latest version:');
+  // The package's file name as the Debian packaging of this build spells it.
+  const file = dialog.querySelector('ol > li code').textContent;
+  assert(/^brindel-desktop_0\.5\.0_[a-z0-9]+\.deb$/.test(file), 'the package file name: ' + file);
+  const steps = [...dialog.querySelectorAll('ol > li')].map((li) => li.textContent);
+  eq(steps, [
+    'Download the latest Linux package (' + file + ').',
+    "Install it with your system's package tool, for example sudo apt install ./" + file +
+      ' in the folder you downloaded it to.',
+    'Restart Brindel: quit it (Ctrl+Q) and open it again from your applications.',
+  ]);
+  const text = dialog.textContent;
+  for (const mac of ['⌘', '.dmg', 'macOS', 'Applications']) assert(!text.includes(mac), 'no ' + mac + ' in ' + text);
+  eq(dialog.querySelector('kbd').className, 'rounded border px-1 py-0.5 font-mono text-xs');
+  eq([...dialog.querySelectorAll('button')].map((b) => [b.dataset.action, b.type, b.textContent]),
+    [['close', 'button', 'Later'], ['downloads', 'button', 'Downloads page'], ['package', 'button', 'Download ' + file]]);
+  dialog.querySelector('[data-action="package"]').click();
+  eq(doc.getElementById('brindel-desktop-update-modal'), null);
+  eq(opened, [[settings.backendOrigin + '/storage/v1/object/public/downloads/' + file + '?download=' + file,
+    '_blank', 'noopener']]);
+  inst.dispose();
+});
+
+test('both builds read the published version from the same page the same way', async () => {
+  const latest = newerVersion();
+  const tags = [];
+  for (const platform of ['linux', 'macos']) {
+    const inst = await freshInstance({
+      integration: integrationFor(platform),
+      before: downloadsStub('Now: ' + latest + ' beta, stable Brindel_0.0.1_aarch64.dmg', []),
+    });
+    const rec = recordTitles(inst.doc);
+    await waitFor(() => notices(rec).length === 1, 'the update notice of the ' + platform + ' build', 6000);
+    rec.stop();
+    tags.push(notices(rec)[0].tag);
+    inst.dispose();
+  }
+  eq(tags, ['desktop-update-' + latest, 'desktop-update-' + latest]);
 });
 
 test("the notice's own click opens the modal; a guide hook takes its place", async () => {

@@ -127,6 +127,8 @@ class PayloadReader final : public nlohmann::json_sax<nlohmann::json> {
 Result<NotificationPayload> read_notification_payload(std::string_view json) {
   // The reader would skip a byte order mark, which is not JSON white space.
   if (json.size() >= 3 && json.substr(0, 3) == "\xEF\xBB\xBF") return Error{"byte order mark before the payload"};
+  // The reader ends its input at a NUL byte, so whatever follows one would go unchecked.
+  if (json.find('\0') != std::string_view::npos) return Error{"NUL byte in the payload"};
   PayloadReader reader;
   bool parsed = false;
   try {

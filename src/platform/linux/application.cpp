@@ -1,16 +1,24 @@
 // The GTK application: one setup hook on activation, the event loop, and the process's
 // exit status.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/linux/appearance.hpp"
+#include "brindel/build_settings.hpp"
+#include "core/launch_guard.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/rendering.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
 #include "platform/linux/web_context.hpp"
+#include "platform/linux/url_opener.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::platform {
@@ -22,16 +30,26 @@ class GtkApp final : public Application {
 
   notifications::Notifier& notifier() override { return *notifier_; }
   const Configuration& configuration() const override { return config_; }
+  // The opener is never waited for (xdg-open may keep the browser in the foreground), so
+  // nothing holds a page back from launching it again and again: frames launch only on a
+  // user's gesture, and launches nobody asked for draw on a small allowance.
+  void open_in_browser(const url::Url& url, const navigation::LaunchSource& source) override {
+    if (launches_.admit(source)) gtk::start_url_opener(std::string(build::url_opener), url.href());
+  }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     if (!web_context_) web_context_ = gtk::make_web_context(config_.bundle_identifier);
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
     if (!window) return window.error();
+    (*window)->set_shell_notices(notices_);
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
   }
 
   int run() {
+    // The rendering choice may set environment variables; do it while this is the only
+    // thread, before GTK and GIO start theirs.
+    (void)gtk::prepare_rendering();
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fprintf(stderr, "Unable to start Brindel: cannot open the display\n");
       return 101;
@@ -45,7 +63,14 @@ class GtkApp final : public Application {
     g_set_application_name(config_.product_name.c_str());
     gtk::SignalConnection activate(app_.get(), g_signal_connect(app_.get(), "activate",
                                                                 G_CALLBACK(on_activate), this));
+    // The end of the session (SIGTERM) or Ctrl+C in a terminal quits as Ctrl+Q does. Where
+    // no key can be sent to the window (a Wayland compositor takes none from outside),
+    // this is also how a script ends the shell cleanly.
+    const guint on_term = g_unix_signal_add(SIGTERM, &GtkApp::on_quit_signal, app_.get());
+    const guint on_int = g_unix_signal_add(SIGINT, &GtkApp::on_quit_signal, app_.get());
     const int loop_status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+    g_source_remove(on_term);
+    g_source_remove(on_int);
     if (!setup_error_.empty()) {
       std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
       return 101;
@@ -54,6 +79,11 @@ class GtkApp final : public Application {
   }
 
  private:
+  static gboolean on_quit_signal(gpointer app) {
+    g_application_quit(G_APPLICATION(app));
+    return G_SOURCE_CONTINUE;
+  }
+
   static void on_activate(GtkApplication* app, gpointer data) {
     auto* self = static_cast<GtkApp*>(data);
     // A second launch activates this instance: bring the one window forward.
@@ -85,20 +115,25 @@ class GtkApp final : public Application {
   void connect_services() {
     const std::string desktop_entry = config_.bundle_identifier;
     bus_ = gtk::SessionBus::connect();
+    appearance_ = gtk::follow_desktop_appearance(bus_);
     launcher_ = std::make_shared<notifications::freedesktop::LauncherEntry>(bus_, desktop_entry + ".desktop");
     notifier_ = std::make_unique<notifications::freedesktop::FreedesktopNotifier>(
         bus_, config_.product_name, desktop_entry, [this](const std::string& token) {
           if (auto window = main_window_.lock()) window->set_activation_token(token);
         });
+    notices_ = std::make_shared<notifications::freedesktop::ShellNotices>(bus_, config_.product_name, desktop_entry);
   }
 
   Configuration config_;
+  navigation::LaunchGuard launches_;
   SetupHook setup_;
   gtk::GObjectPtr<GtkApplication> app_;
   std::shared_ptr<gtk::SessionBus> bus_;
+  std::shared_ptr<gtk::AppearancePortal> appearance_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
   gtk::GObjectPtr<WebKitWebContext> web_context_;
+  std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
   bool set_up_ = false;

@@ -13,6 +13,15 @@ std::string uri_of(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
+// WebKitGTK does not say which frame a navigation belongs to, so any navigation may be a
+// subframe's; a request for a new window is the page's own call.
+navigation::LaunchSource source_of(WebKitNavigationAction* action, bool new_window) {
+  navigation::LaunchSource source;
+  source.user_gesture = action && webkit_navigation_action_is_user_gesture(action);
+  source.may_be_subframe = !new_window;
+  return source;
+}
+
 permissions::MediaRequest media_request_kind(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     return webkit_user_media_permission_is_for_display_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
@@ -46,11 +55,11 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     const auto url = url::parse(uri_of(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // Refused here, so the engine never follows up with a "create" for it.
-      if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+      if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url, source_of(action, true));
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    const bool allow = url && self->spec_.on_navigation && self->spec_.on_navigation(*url);
+    const bool allow = url && self->spec_.on_navigation && self->spec_.on_navigation(*url, source_of(action, false));
     if (allow) {
       webkit_policy_decision_use(decision);
     } else {
@@ -66,7 +75,7 @@ GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* acti
   auto* self = static_cast<GtkMainWindow*>(data);
   try {
     const auto url = url::parse(uri_of(action));
-    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url, source_of(action, true));
   } catch (...) {
   }
   return nullptr;

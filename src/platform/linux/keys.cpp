@@ -45,6 +45,7 @@ gboolean GtkMainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
     return TRUE;
   }
+  if (self->zoom_from_key(event)) return TRUE;
   return FALSE;
 }
 

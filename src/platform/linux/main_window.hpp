@@ -11,6 +11,7 @@
 
 #include "core/retry_backoff.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
+#include "platform/linux/dbus/shell_notices.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -37,6 +38,9 @@ class GtkMainWindow final : public platform::MainWindow,
   std::optional<bool> is_focused() override;
   void request_attention() override;
   void set_badge_count(std::optional<std::int64_t> count) override;
+
+  // Where the end of a download is told. Main loop only, before the first download.
+  void set_shell_notices(std::shared_ptr<notifications::freedesktop::ShellNotices> notices);
 
   // The token a notification server sent with a click; the next focus request uses it.
   // Any thread.
@@ -68,6 +72,8 @@ class GtkMainWindow final : public platform::MainWindow,
   static void on_active(GObject*, GParamSpec*, gpointer);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
+  // zoom_keys.cpp: the page's zoom from the keyboard; true when the key was a zoom key.
+  bool zoom_from_key(const GdkEventKey* event);
 
   // downloads.cpp: where downloads land.
   void connect_download_handlers();
@@ -92,6 +98,7 @@ class GtkMainWindow final : public platform::MainWindow,
   // Main loop only from here to the snapshot.
   platform::WindowSpec spec_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
+  std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;         // owned by GTK as a toplevel; nulled on destroy
   WebKitWebView* web_view_ = nullptr;   // owned by the window

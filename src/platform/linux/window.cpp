@@ -3,6 +3,8 @@
 #include "platform/linux/main_window.hpp"
 
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/rendering.hpp"
+#include "platform/linux/spelling.hpp"
 
 namespace brindel::gtk {
 
@@ -78,13 +80,16 @@ void GtkMainWindow::build_web_view() {
         nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager_.get(), script);
   }
+  const RenderingChoice rendering = prepare_rendering();
   web_view_ = context_ ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                       "user-content-manager", content_manager_.get(), nullptr))
                        : WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_manager_.get()));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+  apply_rendering(settings, rendering);
   // window.open must reach the new-window handler even without a user gesture; the
   // handler never opens a window.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  enable_spell_checking(webkit_web_view_get_context(web_view_));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
 }
 

@@ -50,17 +50,22 @@ struct DBusMethod {
   const char* name;
 };
 
+// How long a desktop service gets to answer. GDBus would wait 25 s, and a caller that
+// sends one call at a time would stand still that long behind a stuck service.
+inline constexpr int kDBusCallTimeoutMs = 4000;
+
 // Calls `method` with `args` (a floating reference is consumed) and hands `done` the
-// reply of `reply_type`, or null when the call failed.
+// reply of `reply_type`, or null when the call failed or was not answered in time.
 template <class Owner>
 void call_method(GDBusConnection* connection, std::weak_ptr<Owner> owner, const DBusMethod& method,
                  GVariant* args, const GVariantType* reply_type,
-                 std::function<void(Owner& owner, VariantPtr reply)> done) {
+                 std::function<void(Owner& owner, VariantPtr reply)> done,
+                 int timeout_ms = kDBusCallTimeoutMs) {
   AsyncCall<Owner, VariantPtr>::run(
       std::move(owner),
       [&](GAsyncReadyCallback callback, gpointer data) {
         g_dbus_connection_call(connection, method.bus_name, method.path, method.interface, method.name,
-                               args, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, callback, data);
+                               args, reply_type, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, callback, data);
       },
       [](GObject* source, GAsyncResult* result) {
         return VariantPtr(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));

@@ -1,5 +1,6 @@
 #include "platform/linux/dbus/notifier.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -38,10 +39,22 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
   std::deque<Pending> queue;
   bool in_flight = false;
 
+  // Ids, tokens and capabilities belong to one server process: the unique bus name that
+  // owns the service name. When another process takes over, what the old one said means
+  // nothing (its ids start over and may collide), so it is all forgotten. `epoch` counts
+  // those changes; an answer that comes back from an earlier epoch is dropped.
+  guint owner_watch = 0;
+  std::string owner;  // empty: nobody, or not known yet
+  std::uint64_t epoch = 0;
+  std::optional<bool> markup;  // the capabilities of the current owner, once asked
+  std::vector<std::function<void(bool markup)>> awaiting_capabilities;
+  bool asking_capabilities = false;
+
   ~State() {
     for (guint id : subscriptions) {
       if (connection) g_dbus_connection_signal_unsubscribe(connection, id);
     }
+    if (owner_watch != 0) g_bus_unwatch_name(owner_watch);
   }
 
   using Weak = gtk::WeakUserData<State>;
@@ -57,24 +70,55 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     add("ActionInvoked", &State::on_action_invoked);
     add("NotificationClosed", &State::on_closed);
     add("ActivationToken", &State::on_activation_token);
+    owner_watch = g_bus_watch_name_on_connection(conn, kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                 &State::on_owner_appeared, &State::on_owner_vanished,
+                                                 Weak::make(shared_from_this()), &Weak::destroy);
   }
 
   static std::shared_ptr<State> lock(gpointer data) { return Weak::lock(data); }
 
-  static void on_activation_token(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+  static void on_owner_appeared(GDBusConnection*, const gchar*, const gchar* name_owner, gpointer data) {
+    auto self = lock(data);
+    if (!self || name_owner == nullptr) return;
+    // From nobody to someone keeps what was learnt meanwhile: a call made while the name
+    // had no owner started this very server.
+    if (!self->owner.empty() && self->owner != name_owner) self->forget_server();
+    self->owner = name_owner;
+  }
+
+  static void on_owner_vanished(GDBusConnection*, const gchar*, gpointer data) {
+    auto self = lock(data);
+    if (!self) return;
+    if (!self->owner.empty()) self->forget_server();
+    self->owner.clear();
+  }
+
+  void forget_server() {
+    ++epoch;
+    id_by_identifier.clear();
+    identifier_by_id.clear();
+    token_by_id.clear();
+    markup.reset();
+  }
+
+  // A signal from a process that no longer owns the service name speaks of ids that are
+  // not ours any more.
+  bool from_owner(const gchar* sender) const { return owner.empty() || (sender && owner == sender); }
+
+  static void on_activation_token(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                   const gchar*, GVariant* params, gpointer data) {
     auto self = lock(data);
-    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
+    if (!self || !self->from_owner(sender) || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
     guint32 id = 0;
     const gchar* token = nullptr;
     g_variant_get(params, "(u&s)", &id, &token);
     if (self->identifier_by_id.count(id)) self->token_by_id[id] = token;
   }
 
-  static void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+  static void on_action_invoked(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                 const gchar*, GVariant* params, gpointer data) {
     auto self = lock(data);
-    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
+    if (!self || !self->from_owner(sender) || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
     guint32 id = 0;
     const gchar* action = nullptr;
     g_variant_get(params, "(u&s)", &id, &action);
@@ -91,10 +135,10 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     CLICK_HANDLER.dispatch(std::move(identifier));
   }
 
-  static void on_closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+  static void on_closed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                         GVariant* params, gpointer data) {
     auto self = lock(data);
-    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
+    if (!self || !self->from_owner(sender) || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
     guint32 id = 0;
     guint32 reason = 0;
     g_variant_get(params, "(uu)", &id, &reason);
@@ -114,16 +158,42 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
   }
 
   // The server answering stands for authorization being granted. Its capabilities also
-  // say whether it reads the body as markup, which page text must never become.
+  // say whether it reads the body as markup, which page text must never become. They are
+  // asked once per server process; when nobody owns the service name (or it is not known
+  // yet), asking is also what starts a server that the bus can activate.
   void authorize(std::function<void(bool markup)> granted) {
     auto self = shared_from_this();
     bus->with_connection([self, granted = std::move(granted)](GDBusConnection* conn) mutable {
       self->subscribe(conn);
-      gtk::call_method<State>(conn, self, kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
-                              [granted = std::move(granted)](State&, gtk::VariantPtr reply) {
-                                if (reply) granted(reads_markup(reply.get()));
-                              });
+      if (self->markup && !self->owner.empty()) {
+        granted(*self->markup);
+        return;
+      }
+      self->awaiting_capabilities.push_back(std::move(granted));
+      self->ask_capabilities();
     });
+  }
+
+  void ask_capabilities() {
+    if (asking_capabilities || !connection) return;
+    asking_capabilities = true;
+    const std::uint64_t asked_in = epoch;
+    gtk::call_method<State>(connection, shared_from_this(), kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
+                            [asked_in](State& self, gtk::VariantPtr reply) {
+                              self.asking_capabilities = false;
+                              auto waiting = std::move(self.awaiting_capabilities);
+                              self.awaiting_capabilities.clear();
+                              if (!reply) return;  // no server: nothing is authorized
+                              if (self.epoch != asked_in) {
+                                // Answered by a server that has gone since: ask the new one.
+                                self.awaiting_capabilities = std::move(waiting);
+                                self.ask_capabilities();
+                                return;
+                              }
+                              const bool markup = reads_markup(reply.get());
+                              self.markup = markup;
+                              for (auto& granted : waiting) granted(markup);
+                            });
   }
 
   static bool reads_markup(GVariant* capabilities) {
@@ -147,7 +217,8 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
       replaces = found->second;
     }
     std::string body = next.body;
-    if (next.markup) {
+    // The server may have changed since this one was authorized.
+    if (markup.value_or(next.markup)) {
       g_autofree gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
       body = escaped;
     }
@@ -163,8 +234,9 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
                                    next.title.c_str(), body.c_str(), &actions, &hints, -1);
 
     gtk::call_method<State>(connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
-                            [identifier = std::move(next.identifier)](State& self, gtk::VariantPtr reply) {
-                              if (reply) {
+                            [identifier = std::move(next.identifier), sent_in = epoch](State& self,
+                                                                                     gtk::VariantPtr reply) {
+                              if (reply && self.epoch == sent_in) {
                                 guint32 id = 0;
                                 g_variant_get(reply.get(), "(u)", &id);
                                 self.remember(identifier, id);

@@ -1,0 +1,728 @@
+#!/usr/bin/python3
+"""The shell beside the bare engine and a Chromium app window, on one generated chat page.
+
+    bench/side_by_side.py [--shell LABEL=BINARY ...] [--rounds 3] [--busy-seconds 60]
+                          [--max-other 20] [--variants a,b,...] [--json FILE]
+
+One command: it builds the bare engine window (bench/bare_window.cpp) when it is missing or
+older than its source, then runs itself again inside a private network namespace (loopback
+only) under an X server and a session bus of its own. There it serves a generated chat page
+(2,000 messages with images, ~200 KB of JavaScript) on the shell's app origin and runs every
+variant in turn, the order rotated each round. Per run, on a time line anchored at the page's
+load event (a beacon POST from its load handler):
+
+  launch->load    process start to the load beacon
+  PSS, RSS        of the whole process tree, 1 s after load (smaps_rollup)
+  CPU 1-11 s      utime+stime of the tree over load+1..11 s, in % of one core
+  CPU 20-30 s     the same over load+20..30 s
+  busy CPU        while the page adds one message a second and updates the unread count in
+                  its title (--busy-seconds; 60 s is the real figure, less for a quick run)
+  busy growth     PSS after the busy period minus PSS before it
+  after CPU       busy end+1..6 s: whether a core stays busy once the messages stop
+  X CPU           the X server over load+1..11 s (compositing work that leaves the tree)
+
+Every window also records the CPU that processes outside the benchmark used meanwhile
+(/proc/stat minus the benchmark's session); a run where that exceeds --max-other % of a core
+in any window counts as disturbed. The summary gives median [min-max] over clean runs, or over
+all runs marked "disturbed" when no run of a variant was clean, with the disturbance seen.
+"""
+import argparse
+import json
+import os
+import random
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+import struct
+import http.server
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TICK = os.sysconf("SC_CLK_TCK")
+CHROMIUM = "/usr/bin/chromium"
+MESSAGES = 2000
+PHOTOS_EVERY = 5
+BUSY_DELAY_S = 32  # page side: the busy period starts this long after load
+
+
+# --- the generated page ----------------------------------------------------------------
+
+def png(width, height, pixel_row):
+    raw = b"".join(b"\x00" + pixel_row(y) for y in range(height))
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+
+
+def make_images():
+    rng = random.Random(7)
+    avatars = []
+    for _ in range(48):
+        a = bytes(rng.randrange(40, 220) for _ in range(3))
+        b = bytes(rng.randrange(40, 220) for _ in range(3))
+        rows = [(a * 8 + b * 8) * 4 + a * 8 for _ in range(2)]
+        avatars.append(png(72, 72, lambda y, rows=rows: rows[(y // 8) % 2][: 72 * 3]))
+    photos = []
+    for k in range(20):
+        base = [rng.randrange(256) for _ in range(3)]
+        def row(y, base=base, k=k):
+            return bytes((base[c] + x * (c + 1) + y * (k + 1)) & 0xFF for x in range(320) for c in range(3))
+        photos.append(png(320, 200, row))
+    return avatars, photos
+
+
+WORDS = ("deploy review build tests merged ticket release notes meeting lunch today tomorrow "
+         "sync design spec fixed broken flaky cache memory latency screen window update page "
+         "server client token channel thread emoji reaction please thanks agreed later soon").split()
+NAMES = ["Ana", "Bo", "Chen", "Dara", "Eli", "Farah", "Gus", "Hana", "Ivo", "Jun", "Kai", "Lea"]
+
+
+def make_messages():
+    rng = random.Random(11)
+    out = []
+    for i in range(MESSAGES):
+        words = [rng.choice(WORDS) for _ in range(rng.randrange(6, 40))]
+        if i % 37 == 0:
+            words.insert(rng.randrange(len(words)), "@here")
+        out.append({
+            "id": i,
+            "author": NAMES[i % len(NAMES)],
+            "avatar": i % 48,
+            "time": "%02d:%02d" % (8 + i // 200, i % 60),
+            "text": " ".join(words).capitalize() + ".",
+            "photo": i if i % PHOTOS_EVERY == 0 else None,
+        })
+    return out
+
+
+def make_script(target_bytes=200_000):
+    """The page's own code: a small renderer plus generated modules that all run once at start."""
+    parts = ["""(function () {
+'use strict';
+const modules = [];
+const define = (name, factory) => modules.push([name, factory]);
+"""]
+    i = 0
+    while sum(len(p) for p in parts) < target_bytes:
+        parts.append(f"""define('feature{i}', function () {{
+  const table = {{ id: {i}, label: 'feature-{i}', weight: {i % 17}, flags: [{i % 3}, {i % 5}, {i % 7}] }};
+  function format(value) {{
+    switch (value % 5) {{
+      case 0: return table.label + ':' + value;
+      case 1: return String(value * table.weight);
+      case 2: return table.flags.map((f) => f + value).join(',');
+      case 3: return JSON.stringify({{ v: value, id: table.id }});
+      default: return '#' + value.toString(16);
+    }}
+  }}
+  class Widget{i} {{
+    constructor(options) {{ this.options = options; this.cache = new Map(); }}
+    render(n) {{
+      if (this.cache.has(n)) return this.cache.get(n);
+      const text = format(n) + '/' + Object.keys(this.options).length;
+      this.cache.set(n, text);
+      return text;
+    }}
+  }}
+  return {{ init(n) {{ let s = 0; for (let j = 0; j < n; j++) s += new Widget{i}({{ j }}).render(j).length; return s; }} }};
+}});
+""")
+        i += 1
+    parts.append("""
+const config = window.__BENCH__;
+function beacon(what) {
+  try { fetch('/beacon/' + what + '?run=' + config.run, { method: 'POST', keepalive: true }); } catch (_) { /* no server */ }
+}
+let checksum = 0;
+for (const [, factory] of modules) checksum += factory().init(3);
+window.__benchChecksum = checksum;
+
+function messageElement(m) {
+  const item = document.createElement('div');
+  item.className = 'workspace-message';
+  item.dataset.id = String(m.id);
+  const avatar = document.createElement('img');
+  avatar.className = 'avatar';
+  avatar.src = '/img/avatar/' + m.avatar + '.png';
+  avatar.width = 36; avatar.height = 36; avatar.alt = '';
+  item.appendChild(avatar);
+  const body = document.createElement('div');
+  body.className = 'message-body';
+  const meta = document.createElement('div');
+  meta.className = 'meta';
+  const who = document.createElement('strong');
+  who.textContent = m.author;
+  const when = document.createElement('time');
+  when.textContent = m.time;
+  meta.append(who, ' ', when);
+  const prose = document.createElement('div');
+  prose.className = 'prose-message';
+  const p = document.createElement('p');
+  p.textContent = m.text;
+  prose.appendChild(p);
+  body.append(meta, prose);
+  if (m.photo !== null) {
+    const photo = document.createElement('img');
+    photo.className = 'photo';
+    photo.loading = 'lazy';
+    photo.src = '/img/photo/' + m.photo + '.png';
+    photo.width = 320; photo.height = 200; photo.alt = '';
+    body.appendChild(photo);
+  }
+  item.appendChild(body);
+  return item;
+}
+
+const log = document.querySelector('.workspace-message-log');
+const fragment = document.createDocumentFragment();
+for (const m of JSON.parse(document.getElementById('messages').textContent)) fragment.appendChild(messageElement(m));
+log.appendChild(fragment);
+
+function busy() {
+  beacon('busy-start');
+  let n = 0;
+  const timer = setInterval(() => {
+    n += 1;
+    log.appendChild(messageElement({
+      id: 100000 + n, author: 'Busy', avatar: n % 48, time: 'now',
+      text: 'Message ' + n + ' arrived while the window was open.', photo: n % 4 === 0 ? 10000 + n : null,
+    }));
+    document.title = '(' + n + ') #general | Bench chat';
+    if (n >= config.busySeconds) {
+      clearInterval(timer);
+      beacon('busy-end');
+    }
+  }, 1000);
+}
+addEventListener('load', () => {
+  beacon('load');
+  if (config.busySeconds > 0) setTimeout(busy, config.busyDelay * 1000);
+});
+})();
+""")
+    return "".join(parts)
+
+
+CSS = """
+* { box-sizing: border-box; }
+body { margin: 0; font: 14px/1.45 sans-serif; color: #1d1c1d; background: #fff; }
+.layout { display: grid; grid-template-columns: 240px 1fr; height: 100vh; }
+.channels { background: #3f0e40; color: #e8dde8; padding: 12px; overflow: auto; }
+.channels a { display: block; color: inherit; padding: 4px 8px; border-radius: 6px; text-decoration: none; }
+.channels a:hover { background: rgba(255,255,255,.1); }
+.channel { display: flex; flex-direction: column; min-height: 0; }
+.channel header { padding: 10px 16px; border-bottom: 1px solid #ddd; font-weight: bold; }
+.workspace-message-log { flex: 1; overflow-y: auto; padding: 8px 0; }
+.workspace-message { display: flex; gap: 8px; padding: 6px 16px; }
+.workspace-message:hover { background: #f8f8f8; }
+.avatar { border-radius: 6px; flex: none; }
+.meta time { color: #616061; font-size: 12px; }
+.prose-message p { margin: 2px 0; }
+.photo { display: block; margin-top: 6px; border-radius: 8px; box-shadow: 0 1px 3px rgba(0,0,0,.2); }
+.workspace-composer { border-top: 1px solid #ddd; padding: 12px 16px; }
+.rich-input { border: 1px solid #bbb; border-radius: 8px; min-height: 40px; padding: 8px; }
+"""
+
+
+def make_page(run, busy_seconds, messages_json):
+    channels = "".join(f'<a href="/app#c{i}">#channel-{i}</a>' for i in range(30))
+    config = json.dumps({"run": run, "busySeconds": busy_seconds, "busyDelay": BUSY_DELAY_S})
+    return f"""<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>#general | Bench chat</title>
+<link rel="stylesheet" href="/static/app.css">
+<script>window.__BENCH__ = {config};</script>
+</head><body>
+<main class="layout">
+<nav class="channels">{channels}</nav>
+<section class="channel"><header>#general</header>
+<div class="workspace-message-log"></div>
+<div class="workspace-composer"><div class="composer-surface">
+<div class="rich-input" contenteditable="true" role="textbox" aria-label="Message #general"></div>
+</div></div></section></main>
+<script id="messages" type="application/json">{messages_json}</script>
+<script src="/static/app.js"></script>
+</body></html>""".encode()
+
+
+class Server:
+    """Serves the page and its assets and records the page's beacons for the current run."""
+
+    def __init__(self, port, busy_seconds):
+        self.busy_seconds = busy_seconds
+        self.run = 0
+        self.events = {}
+        self.requests = 0
+        self.requests_at = {}
+        self.cond = threading.Condition()
+        avatars, photos = make_images()
+        messages_json = json.dumps(make_messages()).replace("</", "<\\/")
+        script = make_script().encode()
+        self.script_bytes = len(script)
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def reply(self, status, kind=None, body=b""):
+                self.send_response(status)
+                if kind:
+                    self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store" if kind == "text/html" else "max-age=3600")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                with outer.cond:
+                    outer.requests += 1
+                path = self.path.split("?", 1)[0]
+                if path in ("/", "/app"):
+                    self.reply(200, "text/html", make_page(outer.run, outer.busy_seconds, messages_json))
+                elif path == "/static/app.js":
+                    self.reply(200, "text/javascript", script)
+                elif path == "/static/app.css":
+                    self.reply(200, "text/css", CSS.encode())
+                elif path.startswith("/img/avatar/") and path.endswith(".png"):
+                    n = path[len("/img/avatar/"):-4]
+                    self.reply(200, "image/png", avatars[int(n) % 48]) if n.isdigit() else self.reply(404)
+                elif path.startswith("/img/photo/") and path.endswith(".png"):
+                    n = path[len("/img/photo/"):-4]
+                    self.reply(200, "image/png", photos[int(n) % 20]) if n.isdigit() else self.reply(404)
+                else:
+                    self.reply(404)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                if length:
+                    self.rfile.read(length)
+                path, _, query = self.path.partition("?")
+                self.reply(204)
+                if path.startswith("/beacon/") and query == "run=%d" % outer.run:
+                    with outer.cond:
+                        outer.events.setdefault(path[len("/beacon/"):], time.monotonic())
+                        outer.requests_at.setdefault(path[len("/beacon/"):], outer.requests)
+                        outer.cond.notify_all()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.httpd.daemon_threads = True
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def next_run(self):
+        with self.cond:
+            self.run += 1
+            self.events = {}
+            self.requests = 0
+            self.requests_at = {}
+
+    def wait(self, event, timeout):
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while event not in self.events:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+            return self.events[event]
+
+
+# --- /proc ---------------------------------------------------------------------------
+
+def tree(pid):
+    pids, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        pids.append(p)
+        try:
+            for task in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/children" % (p, task)) as f:
+                    todo.extend(int(c) for c in f.read().split())
+        except OSError:
+            pass
+    return pids
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime, stime
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def busy_ticks():
+    with open("/proc/stat") as f:
+        v = [int(x) for x in f.readline().split()[1:]]
+    return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
+
+
+def memory_kib(pid):
+    pss = rss = 0
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/smaps_rollup" % p) as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                    elif line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+        except OSError:
+            pass
+    return pss, rss
+
+
+def rendering_path(pid):
+    """What the engine really does, seen from outside: a compositor thread and the renderer variable."""
+    compositor = dmabuf_off = classic = False
+    for p in tree(pid):
+        try:
+            for task in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/comm" % (p, task)) as f:
+                    compositor |= "Compositor" in f.read()
+            with open("/proc/%d/environ" % p, "rb") as f:
+                environ = f.read().split(b"\0")
+            dmabuf_off |= b"WEBKIT_DISABLE_DMABUF_RENDERER=1" in environ
+            classic |= b"GTK_OVERLAY_SCROLLING=0" in environ
+        except OSError:
+            pass
+    return ("compositing" if compositor else "no compositing") + (", DMA-BUF renderer off" if dmabuf_off else "") + (
+        ", classic scrollbars" if classic else "")
+
+
+def find_x_server():
+    display = os.environ.get("DISPLAY", "")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"Xvfb" and display.encode() in args:
+            return int(entry)
+    return None
+
+
+class Sample:
+    """CPU of the variant's tree, of the benchmark's whole session and of the machine at one moment."""
+
+    def __init__(self, root_pid, session_pid, x_pid):
+        self.t = time.monotonic()
+        self.machine = busy_ticks()
+        self.tree = {p: cpu_ticks(p) for p in tree(root_pid)}
+        self.session = {p: cpu_ticks(p) for p in tree(session_pid)}
+        self.x = cpu_ticks(x_pid) if x_pid else None
+
+
+def window(a, b):
+    """% of one core used between two samples by the tree, the X server and everyone else."""
+    def delta(before, after):
+        return sum(v - (before.get(p) or 0) for p, v in after.items() if v is not None)
+    seconds = b.t - a.t
+    tree_ticks = delta(a.tree, b.tree)
+    session_ticks = delta(a.session, b.session)
+    x_ticks = (b.x - a.x) if a.x is not None and b.x is not None else 0
+    other_ticks = max(0, (b.machine - a.machine) - session_ticks - x_ticks)
+    pct = lambda ticks: 100.0 * ticks / TICK / seconds
+    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks)}
+
+
+# --- variants ------------------------------------------------------------------------
+
+NO_DMABUF = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+SKIA_CPU = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}
+# The bare engine's variants: hardware-acceleration policy, environment, the shell's scripts.
+BARE = {
+    "bare": ("default", {}, True),
+    "bare-nodmabuf": ("default", NO_DMABUF, True),
+    "bare-skiacpu": ("default", SKIA_CPU, True),
+    "bare-never": ("never", {}, True),
+    "bare-never-nodmabuf": ("never", NO_DMABUF, True),
+    "bare-never-noscripts": ("never", {}, False),
+    # What the shell chooses where there is no GPU.
+    "bare-software": ("never", dict(NO_DMABUF, GTK_OVERLAY_SCROLLING="0"), True),
+    "bare-noscripts": ("default", {}, False),
+}
+
+
+def variants(opts, url, scripts_dir, bare):
+    out = []
+    for spec in opts.shell:
+        label, _, binary = spec.rpartition("=")
+        out.append((label or "shell", [os.path.abspath(binary)], {}))
+    for name in BARE:
+        if name in opts.variants:
+            acceleration, env, with_scripts = BARE[name]
+            cmd = [bare, "--url", url, "--acceleration", acceleration]
+            if with_scripts:
+                cmd += ["--scripts", scripts_dir]
+            out.append((name, cmd, env))
+    if "chromium" in opts.variants and os.path.exists(CHROMIUM):
+        cmd = [CHROMIUM, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--password-store=basic", "--window-size=1280,800", "--user-data-dir=@PROFILE@",
+               "--app=" + url]
+        if os.geteuid() == 0:
+            cmd.insert(1, "--no-sandbox")
+        out.append(("chromium", cmd, {}))
+    return out
+
+
+def profile(label, pid, folder, when, seconds):
+    """Samples the variant's whole tree over one window and prints where the time went."""
+    os.makedirs(folder, exist_ok=True)
+    data = os.path.join(folder, "%s-%s.perf.data" % (label, when))
+    pids = ",".join(str(p) for p in tree(pid))
+    subprocess.run(["perf", "record", "-q", "-e", "cpu-clock", "-F", "499", "-g", "-p", pids, "-o", data,
+                    "--", "sleep", str(seconds)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    report = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "comm,dso", "--stdio",
+                             "-q", "-g", "none", "--percent-limit", "1"],
+                            capture_output=True, text=True).stdout
+    samples = subprocess.run(["perf", "script", "-i", data, "-F", "tid"], capture_output=True, text=True).stdout
+    count = len(samples.split())
+    print("\n== %s, %s window: %.1f %% of a core by thread and library (perf data: %s)"
+          % (label, when, 100.0 * count / 499 / seconds, data))
+    print("\n".join(line for line in report.splitlines() if line.strip()), flush=True)
+
+
+def stop(proc):
+    pids = tree(proc.pid)
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except OSError:
+        pass
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        pass
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and any(os.path.exists("/proc/%d" % p) for p in pids):
+        time.sleep(0.1)
+    for p in pids:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except OSError:
+            pass
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
+def measure(label, cmd, extra_env, server, opts, x_pid):
+    server.next_run()
+    home = tempfile.mkdtemp(prefix="brindel-bench-")
+    env = dict(os.environ, GDK_DEBUG="no-portals", HOME=home,
+               XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+               XDG_CONFIG_HOME=home + "/config", **extra_env)
+    cmd = [c.replace("@PROFILE@", home + "/profile") for c in cmd]
+    session = os.getppid()
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+                            start_new_session=True)
+    result = {"variant": label}
+    try:
+        loaded = server.wait("load", 90)
+        if loaded is None:
+            raise RuntimeError("no load beacon")
+        result["load_s"] = loaded - start
+        at = lambda s: time.sleep(max(0.0, loaded + s - time.monotonic()))
+        sample = lambda: Sample(proc.pid, session, x_pid)
+        at(1)
+        if opts.profile and opts.profile_at == "post":
+            profile(label, proc.pid, opts.profile, "post", 10)
+            return result
+        pss, rss = memory_kib(proc.pid)
+        result["pss_mb"], result["rss_mb"] = pss / 1024, rss / 1024
+        result["rendering"] = rendering_path(proc.pid)
+        s1 = sample()
+        at(11)
+        s11 = sample()
+        # Requests the page made after its load event: images the engine fetched late.
+        result["late_requests"] = server.requests - server.requests_at.get("load", 0)
+        at(20)
+        s20 = sample()
+        at(30)
+        s30 = sample()
+        windows = {"post": window(s1, s11), "late": window(s20, s30)}
+        if opts.busy_seconds > 0:
+            pss_before, _ = memory_kib(proc.pid)
+            if server.wait("busy-start", BUSY_DELAY_S + 15) is None:
+                raise RuntimeError("no busy-start beacon")
+            if opts.profile and opts.profile_at == "busy":
+                profile(label, proc.pid, opts.profile, "busy", opts.busy_seconds)
+                return result
+            b0 = sample()
+            if server.wait("busy-end", opts.busy_seconds + 30) is None:
+                raise RuntimeError("no busy-end beacon")
+            b1 = sample()
+            ended = b1.t
+            if opts.profile and opts.profile_at == "after":
+                time.sleep(max(0.0, ended + 1 - time.monotonic()))
+                profile(label, proc.pid, opts.profile, "after", 5)
+                return result
+            time.sleep(max(0.0, ended + 1 - time.monotonic()))
+            pss_after, _ = memory_kib(proc.pid)
+            a1 = sample()
+            time.sleep(max(0.0, ended + 6 - time.monotonic()))
+            a6 = sample()
+            windows["busy"] = window(b0, b1)
+            windows["after"] = window(a1, a6)
+            result["busy_growth_mb"] = (pss_after - pss_before) / 1024
+        result["cpu_post"] = windows["post"]["cpu"]
+        result["cpu_late"] = windows["late"]["cpu"]
+        result["x_post"] = windows["post"]["x"]
+        if "busy" in windows:
+            result["cpu_busy"] = windows["busy"]["cpu"]
+            result["cpu_after"] = windows["after"]["cpu"]
+        result["other_max"] = max(w["other"] for w in windows.values())
+        result["other"] = {k: round(w["other"], 1) for k, w in windows.items()}
+        result["disturbed"] = result["other_max"] > opts.max_other
+    except RuntimeError as e:
+        result["error"] = str(e)
+    finally:
+        stop(proc)
+        shutil.rmtree(home, ignore_errors=True)
+    return result
+
+
+COLUMNS = [("load_s", "launch->load s", 1.0, "%.2f"), ("pss_mb", "PSS MB", 1.0, "%.0f"),
+           ("rss_mb", "RSS MB", 1.0, "%.0f"), ("cpu_post", "CPU 1-11s %", 1.0, "%.1f"),
+           ("cpu_late", "CPU 20-30s %", 1.0, "%.1f"), ("cpu_busy", "busy CPU %", 1.0, "%.1f"),
+           ("busy_growth_mb", "busy growth MB", 1.0, "%+.1f"), ("cpu_after", "after CPU %", 1.0, "%.1f"),
+           ("x_post", "X 1-11s %", 1.0, "%.1f"), ("late_requests", "GETs load..11s", 1.0, "%.0f")]
+
+
+def summarise(results, names, opts):
+    print()
+    print("Summary: median [min-max]; %d round(s), busy period %d s, disturbed = others above %.0f %% of a core"
+          % (opts.rounds, opts.busy_seconds, opts.max_other))
+    for name in names:
+        runs = [r for r in results if r["variant"] == name and "error" not in r]
+        failed = sum(1 for r in results if r["variant"] == name and "error" in r)
+        clean = [r for r in runs if not r["disturbed"]]
+        used = clean or runs
+        note = "%d clean of %d" % (len(clean), len(runs) + failed)
+        if not clean and runs:
+            note += ", all disturbed: figures over disturbed runs"
+        paths = sorted(set(r["rendering"] for r in runs))
+        print("\n%s  (%s; %s)" % (name, note, " / ".join(paths)))
+        if not used:
+            continue
+        for key, title, _, fmt in COLUMNS:
+            values = [r[key] for r in used if key in r]
+            if not values:
+                continue
+            print("  %-16s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
+        others = [r["other_max"] for r in used]
+        print("  %-16s %.1f [%.1f-%.1f]  (largest window per run)" % (
+            "others CPU %", statistics.median(others), min(others), max(others)))
+
+
+def inner(opts):
+    scripts_dir = os.path.join(opts.build, "generated", "brindel", "scripts")
+    bare = os.path.join(opts.build, "bench", "bare-window")
+    url = "http://127.0.0.1:%d/app" % opts.port
+    server = Server(opts.port, opts.busy_seconds)
+    x_pid = find_x_server()
+    chosen = variants(opts, url, scripts_dir, bare)
+    names = [v[0] for v in chosen]
+    print("page: %d messages, %d KB of script; variants: %s" % (MESSAGES, server.script_bytes // 1024, ", ".join(names)),
+          flush=True)
+    results = []
+    for r in range(opts.rounds):
+        order = chosen[r % len(chosen):] + chosen[:r % len(chosen)]
+        for label, cmd, extra_env in order:
+            res = measure(label, cmd, extra_env, server, opts, x_pid)
+            if opts.profile:
+                continue
+            res["round"] = r + 1
+            results.append(res)
+            if "error" in res:
+                print("round %d %-20s error: %s" % (r + 1, label, res["error"]), flush=True)
+                continue
+            print("round %d %-20s [%s] load %.2fs PSS %.0f MB CPU %.1f%% / %.1f%% busy %s%% growth %s MB after %s%%"
+                  " X %.1f%% late GETs %d others %s%s" % (
+                      r + 1, label, res["rendering"], res["load_s"], res["pss_mb"], res["cpu_post"], res["cpu_late"],
+                      "%.1f" % res["cpu_busy"] if "cpu_busy" in res else "-",
+                      "%+.1f" % res["busy_growth_mb"] if "busy_growth_mb" in res else "-",
+                      "%.1f" % res["cpu_after"] if "cpu_after" in res else "-", res["x_post"], res["late_requests"],
+                      res["other"], " DISTURBED" if res["disturbed"] else ""), flush=True)
+    if not opts.profile:
+        summarise(results, names, opts)
+    if opts.json:
+        with open(opts.json, "w") as f:
+            json.dump(results, f, indent=1)
+
+
+def build_bare(build):
+    source = os.path.join(ROOT, "bench", "bare_window.cpp")
+    binary = os.path.join(build, "bench", "bare-window")
+    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
+        return
+    os.makedirs(os.path.dirname(binary), exist_ok=True)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"],
+                           check=True, capture_output=True, text=True).stdout.split()
+    subprocess.run(["c++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
+                    source, "-o", binary] + flags, check=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY",
+                    help="a shell binary to measure (repeatable); default shell=BUILD/brindel-desktop")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
+                    help="a build of the test preset (scripts, port, bare window)")
+    ap.add_argument("--port", type=int, default=0, help="the shell's app-origin port (default: from the build)")
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--busy-seconds", type=int, default=60)
+    ap.add_argument("--max-other", type=float, default=20.0,
+                    help="a run is disturbed when other processes used more than this %% of a core in a window")
+    ap.add_argument("--variants", default="bare,bare-nodmabuf,bare-never,bare-never-nodmabuf,chromium",
+                    help="which of chromium, " + ", ".join(BARE) + " to run")
+    ap.add_argument("--json", help="write every run's figures to this file")
+    ap.add_argument("--profile", metavar="DIR",
+                    help="instead of measuring, run each variant once under perf over one window "
+                         "and keep the recordings in DIR")
+    ap.add_argument("--profile-at", choices=["post", "busy", "after"], default="post",
+                    help="the window to profile: load+1..11 s, the busy period, or busy end+1..6 s")
+    opts = ap.parse_args()
+    opts.build = os.path.abspath(opts.build)
+    if opts.profile:
+        opts.profile = os.path.abspath(opts.profile)
+        opts.rounds = 1
+    if opts.shell is None:
+        opts.shell = ["shell=" + os.path.join(opts.build, "brindel-desktop")]
+    opts.variants = set(v.strip() for v in opts.variants.split(",") if v.strip())
+    if not opts.port:
+        with open(os.path.join(opts.build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("BRINDEL_APP_ORIGIN:"):
+                    opts.port = int(line.rsplit(":", 1)[1])
+    if os.environ.get("BRINDEL_SIDE_BY_SIDE_INNER") == "1":
+        inner(opts)
+        return
+    build_bare(opts.build)
+    args = [a for a in sys.argv[1:]]
+    env = dict(os.environ, BRINDEL_SIDE_BY_SIDE_INNER="1")
+    # Loopback only, so the page's port can never meet another program's and nothing leaves
+    # the machine; a display and a bus of its own, so the window manager-less X server does
+    # the same work for every variant.
+    cmd = ["unshare", "--net", "--", "/bin/sh", "-c",
+           'ip link set lo up && exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"',
+           "sh", "/usr/bin/python3", os.path.abspath(__file__)] + args
+    sys.exit(subprocess.run(cmd, env=env).returncode)
+
+
+if __name__ == "__main__":
+    main()

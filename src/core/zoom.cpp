@@ -1,0 +1,29 @@
+#include "core/zoom.hpp"
+
+#include <array>
+#include <cmath>
+
+namespace brindel::zoom {
+namespace {
+
+constexpr std::array<double, 13> kSteps{0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+// Levels this close to a step count as that step (the web view hands back doubles).
+constexpr double kSlack = 0.005;
+
+}  // namespace
+
+double next_level(double current, Step step) noexcept {
+  if (step == Step::Reset || !std::isfinite(current)) return 1.0;
+  if (step == Step::In) {
+    for (double level : kSteps) {
+      if (level > current + kSlack) return level;
+    }
+    return kMaximum;
+  }
+  for (auto it = kSteps.rbegin(); it != kSteps.rend(); ++it) {
+    if (*it < current - kSlack) return *it;
+  }
+  return kMinimum;
+}
+
+}  // namespace brindel::zoom

@@ -1,0 +1,163 @@
+#include "platform/linux/dbus/shell_notices.hpp"
+
+#include <map>
+
+#include "platform/linux/dbus/async_call.hpp"
+
+namespace brindel::notifications::freedesktop {
+namespace {
+
+constexpr const char* kBusName = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr gtk::DBusMethod kGetCapabilities{kBusName, kPath, kInterface, "GetCapabilities"};
+constexpr gtk::DBusMethod kNotify{kBusName, kPath, kInterface, "Notify"};
+constexpr gtk::DBusMethod kShowItems{"org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                     "org.freedesktop.FileManager1", "ShowItems"};
+
+bool reads_markup(GVariant* capabilities) {
+  g_autoptr(GVariantIter) iter = nullptr;
+  g_variant_get(capabilities, "(as)", &iter);
+  const gchar* cap = nullptr;
+  while (g_variant_iter_next(iter, "&s", &cap)) {
+    if (std::string_view(cap) == "body-markup") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct ShellNotices::State : std::enable_shared_from_this<State> {
+  using Weak = gtk::WeakUserData<State>;
+
+  std::shared_ptr<gtk::SessionBus> bus;
+  std::string app_name;
+  std::string desktop_entry;
+  GDBusConnection* connection = nullptr;  // owned by the bus
+  std::vector<guint> subscriptions;
+  std::map<guint32, std::function<void()>> click_by_id;
+
+  ~State() {
+    for (guint id : subscriptions) {
+      if (connection) g_dbus_connection_signal_unsubscribe(connection, id);
+    }
+  }
+
+  void subscribe(GDBusConnection* conn) {
+    if (connection) return;
+    connection = conn;
+    auto add = [&](const char* member, GDBusSignalCallback cb) {
+      subscriptions.push_back(g_dbus_connection_signal_subscribe(conn, kBusName, kInterface, member, kPath,
+                                                                 nullptr, G_DBUS_SIGNAL_FLAGS_NONE, cb,
+                                                                 Weak::make(shared_from_this()), &Weak::destroy));
+    };
+    add("ActionInvoked", &State::on_action_invoked);
+    add("NotificationClosed", &State::on_closed);
+  }
+
+  static void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                GVariant* params, gpointer data) noexcept {
+    auto self = Weak::lock(data);
+    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
+    guint32 id = 0;
+    const gchar* action = nullptr;
+    g_variant_get(params, "(u&s)", &id, &action);
+    if (std::string_view(action) != "default") return;
+    const auto found = self->click_by_id.find(id);
+    if (found == self->click_by_id.end()) return;
+    auto click = found->second;
+    try {
+      if (click) click();
+    } catch (...) {
+    }
+  }
+
+  static void on_closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                        GVariant* params, gpointer data) noexcept {
+    auto self = Weak::lock(data);
+    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
+    guint32 id = 0;
+    guint32 reason = 0;
+    g_variant_get(params, "(uu)", &id, &reason);
+    self->click_by_id.erase(id);
+  }
+
+  void notify(const std::string& summary, std::string body, bool markup, std::function<void()> on_click) {
+    if (markup) {
+      g_autofree gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+      body = escaped;
+    }
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    if (on_click) {
+      g_variant_builder_add(&actions, "s", "default");
+      g_variant_builder_add(&actions, "s", "Show");
+    }
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry.c_str()));
+    g_variant_builder_add(&hints, "{sv}", "category",
+                          g_variant_new_string(on_click ? "transfer.complete" : "transfer.error"));
+    GVariant* args = g_variant_new("(susssasa{sv}i)", app_name.c_str(), guint32{0}, desktop_entry.c_str(),
+                                   summary.c_str(), body.c_str(), &actions, &hints, -1);
+    gtk::call_method<State>(connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
+                            [on_click = std::move(on_click)](State& self, gtk::VariantPtr reply) {
+                              if (!reply || !on_click) return;
+                              guint32 id = 0;
+                              g_variant_get(reply.get(), "(u)", &id);
+                              self.click_by_id[id] = on_click;
+                            });
+  }
+};
+
+ShellNotices::ShellNotices(std::shared_ptr<gtk::SessionBus> bus, std::string app_name, std::string desktop_entry)
+    : state_(std::make_shared<State>()) {
+  state_->bus = std::move(bus);
+  state_->app_name = std::move(app_name);
+  state_->desktop_entry = std::move(desktop_entry);
+}
+
+ShellNotices::~ShellNotices() = default;
+
+void ShellNotices::post(std::string summary, std::string body, std::function<void()> on_click) {
+  std::weak_ptr<State> weak = state_;
+  state_->bus->with_connection([weak, summary = std::move(summary), body = std::move(body),
+                                on_click = std::move(on_click)](GDBusConnection* conn) mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    self->subscribe(conn);
+    // Whether the server reads the body as markup decides whether it is escaped: a file
+    // name or an error text is plain text.
+    gtk::call_method<State>(conn, self, kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
+                            [summary = std::move(summary), body = std::move(body),
+                             on_click = std::move(on_click)](State& state, gtk::VariantPtr reply) mutable {
+                              if (!reply) return;
+                              state.notify(summary, std::move(body), reads_markup(reply.get()),
+                                           std::move(on_click));
+                            });
+  });
+}
+
+void ShellNotices::show_in_file_manager(std::string file_uri, std::function<void()> fallback) {
+  auto ran = std::make_shared<bool>(false);
+  auto run_fallback = [fallback, ran] {
+    if (*ran || !fallback) return;
+    *ran = true;
+    fallback();
+  };
+  std::weak_ptr<State> weak = state_;
+  // Without a session bus no notice was ever shown, so nothing asks for this.
+  state_->bus->with_connection([weak, file_uri = std::move(file_uri), run_fallback](GDBusConnection* conn) {
+    auto self = weak.lock();
+    if (!self) return;
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&uris, "s", file_uri.c_str());
+    GVariant* args = g_variant_new("(ass)", &uris, "");
+    gtk::call_method<State>(conn, self, kShowItems, args, nullptr, [run_fallback](State&, gtk::VariantPtr reply) {
+      if (!reply) run_fallback();
+    });
+  });
+}
+
+}  // namespace brindel::notifications::freedesktop

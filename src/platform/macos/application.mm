@@ -1,0 +1,170 @@
+// The AppKit application: the standard menu, one setup hook when launching has finished,
+// and the process's exit status.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "core/open_in_browser.hpp"
+#include "platform/macos/main_window.hpp"
+#include "platform/macos/notifications.hpp"
+#include "platform/macos/sdk.hpp"
+#include "platform/platform.hpp"
+
+namespace brindel::platform::macos {
+namespace {
+
+class MacApplication final : public Application {
+ public:
+  MacApplication(Configuration config, SetupHook setup)
+      : config_(std::move(config)), setup_(std::move(setup)) {}
+
+  notifications::Notifier& notifier() override { return notifier_; }
+  const Configuration& configuration() const override { return config_; }
+  // The opener is awaited, as open(1) returns at once; every launch the policy decides on
+  // goes out, whatever its source.
+  void open_in_browser(const url::Url& url, const navigation::LaunchSource&) override {
+    brindel::open_in_browser(url);
+  }
+
+  Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
+    auto window = MacMainWindow::create(std::move(spec));
+    if (!window) return window.error();
+    main_window_ = *window;
+    return std::shared_ptr<MainWindow>(*window);
+  }
+
+  // Runs once, on the main thread, when the application has finished launching.
+  void finish_launching() {
+    if (launched_) return;
+    launched_ = true;
+    Status status = Error{"setup failed"};
+    try {
+      status = setup_(*this);
+    } catch (const std::exception& ex) {
+      status = Error{ex.what()};
+    } catch (...) {
+    }
+    if (!status) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", status.error().message.c_str());
+      std::fflush(stderr);
+      std::exit(101);
+    }
+  }
+
+ private:
+  Configuration config_;
+  SetupHook setup_;
+  notifications::macos::UserNotificationsNotifier notifier_;
+  std::shared_ptr<MainWindow> main_window_;
+  bool launched_ = false;
+};
+
+NSMenuItem* add_item(NSMenu* menu, NSString* title, SEL action, NSString* key) {
+  // GNUstep's headers type the result as id<NSMenuItem>; AppKit's as NSMenuItem.
+  return (NSMenuItem*)[menu addItemWithTitle:title action:action keyEquivalent:key];
+}
+
+NSMenu* add_submenu(NSMenu* bar, NSString* title) {
+  NSMenuItem* holder = add_item(bar, title, nullptr, @"");
+  NSMenu* menu = [[[NSMenu alloc] initWithTitle:title] autorelease];
+  [bar setSubmenu:menu forItem:holder];
+  return menu;
+}
+
+// The standard menu bar; every item sends its standard action to the responder chain.
+void install_menu(NSApplication* app, NSString* name) {
+  NSMenu* bar = [[[NSMenu alloc] initWithTitle:@""] autorelease];
+
+  NSMenu* app_menu = add_submenu(bar, name);
+  add_item(app_menu, [@"About " stringByAppendingString:name], @selector(orderFrontStandardAboutPanel:), @"");
+  [app_menu addItem:[NSMenuItem separatorItem]];
+  NSMenuItem* services_item = add_item(app_menu, @"Services", nullptr, @"");
+  NSMenu* services = [[[NSMenu alloc] initWithTitle:@"Services"] autorelease];
+  [app_menu setSubmenu:services forItem:services_item];
+  [app setServicesMenu:services];
+  [app_menu addItem:[NSMenuItem separatorItem]];
+  add_item(app_menu, [@"Hide " stringByAppendingString:name], @selector(hide:), @"h");
+  NSMenuItem* hide_others = add_item(app_menu, @"Hide Others", @selector(hideOtherApplications:), @"h");
+  [hide_others setKeyEquivalentModifierMask:NSEventModifierFlagOption | NSEventModifierFlagCommand];
+  [app_menu addItem:[NSMenuItem separatorItem]];
+  add_item(app_menu, [@"Quit " stringByAppendingString:name], @selector(terminate:), @"q");
+
+  NSMenu* file = add_submenu(bar, @"File");
+  add_item(file, @"Close Window", @selector(performClose:), @"w");
+
+  NSMenu* edit = add_submenu(bar, @"Edit");
+  add_item(edit, @"Undo", @selector(undo:), @"z");
+  NSMenuItem* redo = add_item(edit, @"Redo", @selector(redo:), @"z");
+  [redo setKeyEquivalentModifierMask:NSEventModifierFlagShift | NSEventModifierFlagCommand];
+  [edit addItem:[NSMenuItem separatorItem]];
+  add_item(edit, @"Cut", @selector(cut:), @"x");
+  add_item(edit, @"Copy", @selector(copy:), @"c");
+  add_item(edit, @"Paste", @selector(paste:), @"v");
+  add_item(edit, @"Select All", @selector(selectAll:), @"a");
+
+  NSMenu* view = add_submenu(bar, @"View");
+  NSMenuItem* full_screen = add_item(view, @"Enter Full Screen", @selector(toggleFullScreen:), @"f");
+  [full_screen setKeyEquivalentModifierMask:NSEventModifierFlagControl | NSEventModifierFlagCommand];
+
+  NSMenu* window = add_submenu(bar, @"Window");
+  add_item(window, @"Minimize", @selector(performMiniaturize:), @"m");
+  add_item(window, @"Zoom", @selector(performZoom:), @"");
+  [app setWindowsMenu:window];
+
+  NSMenu* help = add_submenu(bar, @"Help");
+  [app setHelpMenu:help];
+
+  [app setMainMenu:bar];
+}
+
+}  // namespace
+}  // namespace brindel::platform::macos
+
+@interface BrindelApplicationDelegate : NSObject <NSApplicationDelegate> {
+ @public
+  brindel::platform::macos::MacApplication* application_;
+}
+@end
+
+@implementation BrindelApplicationDelegate
+
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
+  (void)notification;
+  if (application_ != nullptr) application_->finish_launching();
+}
+
+// The one window is the application: closing it quits, with status 0.
+- (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {
+  (void)sender;
+  return YES;
+}
+
+@end
+
+namespace brindel::platform {
+
+int run_application(Configuration config, SetupHook setup) {
+  @autoreleasepool {
+    NSApplication* app = [NSApplication sharedApplication];
+    if (app == nil) {
+      std::fprintf(stderr, "Unable to start Brindel: cannot create the application\n");
+      return 101;
+    }
+    [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+    NSString* name = [NSString stringWithUTF8String:config.product_name.c_str()];
+    macos::install_menu(app, name != nil && [name length] > 0 ? name : @"Brindel");
+
+    // Lives until the process exits: AppKit's terminate: ends the process with 0 from
+    // inside the loop.
+    auto* application = new macos::MacApplication(std::move(config), std::move(setup));
+    BrindelApplicationDelegate* delegate = [[BrindelApplicationDelegate alloc] init];
+    delegate->application_ = application;
+    [app setDelegate:delegate];
+    [app run];
+  }
+  return 0;
+}
+
+}  // namespace brindel::platform

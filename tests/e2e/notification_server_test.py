@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""The notification server: asked about once per server process, forgotten when it restarts,
+and never able to hold up later notifications for long."""
+import json
+import time
+
+from brindel_e2e import Suite, wait_until
+
+suite = Suite("notification_server")
+
+
+def notify(shell, title, tag):
+    payload = {"title": title, "body": "", "tag": tag}
+    shell.run("document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify(%s); 1" % json.dumps(payload))
+
+
+def notified(bus, title):
+    """The one Notify call with this summary: (its arguments, the id the server gave)."""
+    return wait_until(lambda: [n for n in bus.notifies() if n[0][3] == title], 10, "Notify of %r" % title)[0]
+
+
+@suite.check("a restarted server is asked again, gets no stale replaces_id, and its clicks reach the right tag",
+             shell=False)
+def restart_forgets_the_old_server(t):
+    bus = t.bus
+    bus.restart(first_id=1, echo_replaces=False)  # ids 1, 2, ... like a freshly started server
+    shell = t.start_shell()
+    wait_until(lambda: bus.count("GetCapabilities") == 1, 15, "the permission request at start-up")
+    notify(shell, "Old one", "t-1")
+    notify(shell, "Old two", "t-2")
+    assert notified(bus, "Old one")[1] == 1 and notified(bus, "Old two")[1] == 2, bus.notifies()
+    # The same server is not asked again, not even by the permission command.
+    shell.title("__BRINDEL_NOTIFY_PERMISSION__")
+    notify(shell, "Old one again", "t-1")
+    args, _ = notified(bus, "Old one again")
+    assert args[1] == 1, "the same server: replaces its own id 1, not %r" % (args[1],)
+    asked_old = bus.count("GetCapabilities")
+
+    bus.restart(first_id=1, echo_replaces=False)
+    shell.title("__BRINDEL_NOTIFY_PERMISSION__")
+    wait_until(lambda: bus.count("GetCapabilities") > asked_old, 10, "the new server to be asked")
+    notify(shell, "New one", "fresh")
+    notify(shell, "Tag used before", "t-1")
+    notify(shell, "Tag used before, again", "t-1")
+    new_args, new_id = notified(bus, "New one")
+    again_args, again_id = notified(bus, "Tag used before")
+    assert (new_args[1], again_args[1]) == (0, 0), "a replaces_id of the old server went to the new one"
+    last_args, last_id = notified(bus, "Tag used before, again")
+    assert last_args[1] == again_id, "the new server's own id is replaced: %r" % (last_args[1],)
+
+    # Clicks: each id of the new server reaches the tag it was posted with.
+    bus.emit("ActionInvoked", "(us)", (new_id, "default"))
+    bus.emit("ActionInvoked", "(us)", (last_id, "default"))
+    clicks = wait_until(lambda: len(t.server.of_kind("click")) == 2 and t.server.of_kind("click"), 10, "two clicks")
+    assert [c["tag"] for c in clicks] == ["fresh", "t-1"], clicks
+    assert (asked_old, bus.count("GetCapabilities")) == (1, 2), "asked once per server: %r" % bus.calls
+
+
+@suite.check("a server that never answers one Notify holds the next one up for seconds, not 25 s")
+def stuck_server_delays_briefly(t):
+    bus, shell = t.bus, t.shell
+    wait_until(lambda: bus.count("GetCapabilities") >= 1, 15, "the permission request at start-up")
+    bus.unanswered = 1
+    started = time.monotonic()
+    notify(shell, "Never answered", "a")
+    notify(shell, "Next", "b")
+    wait_until(lambda: [n for n in bus.notifies() if n[0][3] == "Next"], 15, "the second notification")
+    print("the second notification came %.1f s after the first was sent" % (time.monotonic() - started))
+    notify(shell, "Third", "c")
+    args, _ = notified(bus, "Third")
+    assert args[1] == 0
+
+
+if __name__ == "__main__":
+    suite.main()
