@@ -38,16 +38,21 @@ for file in "$@"; do
     *) url="http://127.0.0.1:$port${path:-/app}" ;;
   esac
   echo "== $(basename "$file") ($url)"
+  errors=$(mktemp)
   out=$("$harness" --scripts "$scripts" --url "$url" --lib "$here/lib.js" --test "$file" --timeout 90 \
     --version "$version" --app-origin "$app_origin" --backend-origin "$backend_origin" \
-    --order "${WEB_TEST_ORDER:-listed}" 2>/dev/null)
+    --order "${WEB_TEST_ORDER:-listed}" 2>"$errors")
+  status=$?
   echo "$out" | grep -v '^[0-9]* passed, [0-9]* failed$'
   line=$(echo "$out" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)
   if [[ -z "$line" ]]; then
     total_fail=$((total_fail + 1))
-    echo "no result from $(basename "$file")"
+    echo "no result from $(basename "$file") (harness exit status $status); its last messages:"
+    grep -v '^dbus-daemon' "$errors" | tail -n 20
+    rm -f "$errors"
     continue
   fi
+  rm -f "$errors"
   total_pass=$((total_pass + ${line%% passed*}))
   f=${line#*passed, }
   total_fail=$((total_fail + ${f%% failed}))
