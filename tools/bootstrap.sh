@@ -15,6 +15,8 @@ run_packages=(
   cmake
   pkg-config
   libwebkit2gtk-4.1-dev
+  bubblewrap
+  xdg-dbus-proxy
   libgtk-3-dev
   libicu-dev
   nlohmann-json3-dev

@@ -24,6 +24,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -183,6 +184,9 @@ class PageServer:
         self.port = port
         self.generation = 0
         self.reports = []
+        # The Cookie header of every request for the app page, this generation.
+        self.app_cookies = []
+        self.down_hits = 0
         # Extra pages a check serves: path -> HTML.
         self.pages = {}
         self.commands = queue.Queue()
@@ -222,7 +226,17 @@ class PageServer:
                 path = self.path.split("?")[0]
                 current = outer.generation
                 if path == "/app":
+                    with outer.lock:
+                        outer.app_cookies.append(self.headers.get("Cookie"))
                     self.send(outer.app_page(current))
+                elif path == "/login":
+                    data = b"ok"
+                    self.send_response(200)
+                    self.send_header("Set-Cookie", "session=e2e-login; Max-Age=86400; Path=/; HttpOnly")
+                    self.send_header("Content-Type", "text/plain")
+                    self.send_header("Content-Length", str(len(data)))
+                    self.end_headers()
+                    self.wfile.write(data)
                 elif path == "/frame":
                     self.send(FRAME_PAGE.replace("%GEN%", str(self.gen())))
                 elif path == "/storage/v1/object/sign/files/attachments/42-minutes.txt":
@@ -252,14 +266,56 @@ class PageServer:
                         outer.reports.append(json.loads(body or b"{}"))
                 self.send("", "text/plain")
 
+        self._handler = Handler
+        self._down = None  # the socket of go_down(counted=True)
         try:
-            self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+            self._listen()
         except OSError as e:
             if e.errno == errno.EADDRINUSE:
-                require_free_port(port)
+                require_free_port(self.port)
             raise
+
+    def _listen(self):
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), self._handler)
         self.httpd.daemon_threads = True
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def go_down(self, counted=False):
+        """Stops serving until `go_up`: a connection is refused, as by a machine where nothing
+        listens; or, `counted`, accepted and reset at once and counted in `down_hits` (a
+        connection closed without a reset could be read as an empty page)."""
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.httpd = None
+        self.down_hits = 0
+        if not counted:
+            return
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(("127.0.0.1", self.port))
+        sock.listen(64)
+        self._down = sock
+
+        def reset():
+            while True:
+                try:
+                    conn, _ = sock.accept()
+                except OSError:
+                    return
+                self.down_hits += 1
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                conn.close()
+        threading.Thread(target=reset, daemon=True).start()
+
+    def go_up(self):
+        if self.httpd is not None:
+            return
+        if self._down is not None:
+            # A bare close leaves the socket listening while the accepting thread waits on it.
+            self._down.shutdown(socket.SHUT_RDWR)
+            self._down.close()
+            self._down = None
+        self._listen()
 
     def app_page(self, gen):
         return (APP_PAGE.replace("%DRIVER%", DRIVER_JS).replace("%PORT%", str(self.port))
@@ -269,6 +325,7 @@ class PageServer:
         with self.lock:
             self.generation += 1
             self.reports.clear()
+            self.app_cookies.clear()
         while not self.commands.empty():
             self.commands.get_nowait()
 
@@ -441,12 +498,14 @@ class FocusSink:
 
 
 class Shell:
-    def __init__(self, binary, server, focus_sink, log_path, wrapper=()):
+    def __init__(self, binary, server, focus_sink, log_path, wrapper=(), home=None, env_overrides=None):
         self.server = server
         self.log_path = log_path
         self.focus_sink = focus_sink
-        # A home of its own, so downloads land in a folder this shell alone uses.
-        self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-")
+        # A home of its own, so downloads land in a folder this shell alone uses; a home
+        # given by the check (a second run of the same user) is the check's to remove.
+        self.owns_home = home is None
+        self.home = tempfile.mkdtemp(prefix="brindel-e2e-home-") if home is None else home
         self.opener_log = os.path.join(self.home, "opener.log")
         # While this file exists, a launched opener stays running (see recording-opener).
         self.opener_hold = os.path.join(self.home, "opener.hold")
@@ -455,6 +514,7 @@ class Shell:
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
+        env.update(env_overrides or {})
         # A session of its own, so stopping it also ends the web processes it started.
         with open(log_path, "wb") as log:
             self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=log, stderr=subprocess.STDOUT,
@@ -627,7 +687,31 @@ class Shell:
             os.killpg(self.proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def web_processes(self):
+        """Process ids of the engine's web processes this shell started (children of
+        children too: the sandbox puts a launcher in between)."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            comm = stat[stat.index("(") + 1:stat.rindex(")")]
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(ppid, []).append((int(entry), comm))
+        found, todo = [], [self.pid]
+        while todo:
+            for pid, comm in children.get(todo.pop(), []):
+                todo.append(pid)
+                if comm.startswith("WebKitWebProces"):
+                    found.append(pid)
+        return found
 
 
 # --- the suite -------------------------------------------------------------------------------
@@ -663,12 +747,15 @@ class Check:
         self._shells = []
         self.shell = None
 
-    def start_shell(self, wrapper=()):
+    def start_shell(self, wrapper=(), home=None, env=None, wait=True):
+        """Starts a shell; `home` (the check's own folder) lets a second run find what the
+        first left behind, `env` adds to its environment."""
         self.server.new_generation()
         log_path = os.path.join(self.tmp, "shell-%d.log" % next(Check._logs))
-        shell = Shell(self.opts.binary, self.server, self._sink, log_path, wrapper)
+        shell = Shell(self.opts.binary, self.server, self._sink, log_path, wrapper, home, env)
         self._shells.append(shell)
-        shell.wait_loaded()
+        if wait:
+            shell.wait_loaded()
         self.shell = shell
         return shell
 
@@ -688,6 +775,10 @@ class Check:
         for shell in self._shells:
             shell.stop()
             self.bus.settle_after_exit(shell.pid)
+
+
+class Skip(Exception):
+    """Raised by a check that cannot run on this machine; the message says why."""
 
 
 class Suite:
@@ -710,7 +801,7 @@ class Suite:
         self.bus = FakeNotifications()
         self.tmp = tempfile.mkdtemp(prefix="brindel-e2e-")
         self.focus_sink = FocusSink()
-        passed = failed = 0
+        passed = failed = skipped = 0
         started = time.monotonic()
         try:
             for title, fn, with_shell in self.checks:
@@ -723,6 +814,10 @@ class Suite:
                         t.start_shell()
                     fn(t)
                     ok = True
+                except Skip as why:
+                    print("SKIP %s: %s" % (title, why), flush=True)
+                    skipped += 1
+                    ok = None
                 except Exception:  # noqa: BLE001 - every failure is reported and counted
                     print("FAIL %s\n%s" % (title, traceback.format_exc()), flush=True)
                     t.print_logs()
@@ -732,6 +827,8 @@ class Suite:
                     if ok:
                         print("FAIL %s: cleaning up\n%s" % (title, traceback.format_exc()), flush=True)
                     ok = False
+                if ok is None:
+                    continue
                 if ok:
                     print("ok   %s (%.1fs)" % (title, time.monotonic() - began), flush=True)
                 passed += ok
@@ -740,5 +837,8 @@ class Suite:
             self.focus_sink.close()
             shutil.rmtree(self.tmp, ignore_errors=True)
         print("%s: %.1fs" % (self.name, time.monotonic() - started))
-        print("%d passed, %d failed" % (passed, failed), flush=True)
+        print("%d passed, %d failed, %d skipped" % (passed, failed, skipped), flush=True)
+        # A check that could not run makes the whole group read as skipped, never as passed.
+        if skipped and not failed:
+            sys.exit(SKIP)
         sys.exit(1 if failed or not passed else 0)

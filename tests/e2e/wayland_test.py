@@ -64,13 +64,18 @@ def stop_weston(proc, runtime, log):
 # A headless weston has no seat (no keyboard, no pointer), which GTK and WebKit complain
 # about on their own, in the web process too; a desktop compositor always has one.
 NO_SEAT = "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed"
+# The web process runs in the engine's sandbox, where GTK takes its settings from the
+# settings portal whatever GDK_DEBUG says; this session has no portal, a desktop has one.
+SANDBOXED_NO_PORTAL = ("(WebKitWebProcess:", "Failed to read portal settings: ",
+                       "org.freedesktop.portal.Desktop was not provided")
 
 
 def quiet_output(shell):
     """Fails when the shell said anything but the headless compositor's missing seat: in
     particular nothing about what Wayland lacks (the urgency hint, X11 focus)."""
     with open(shell.log_path, errors="replace") as f:
-        lines = [line for line in f.read().splitlines() if line.strip() and NO_SEAT not in line]
+        lines = [line for line in f.read().splitlines() if line.strip() and NO_SEAT not in line
+                 and not all(part in line for part in SANDBOXED_NO_PORTAL)]
     log = "\n".join(lines)
     for word in ("WARNING", "CRITICAL", "urgency", "X11", "Gdk-", "Gtk-", "GLib-"):
         assert word not in log, "the shell's output mentions %s:\n%s" % (word, log)

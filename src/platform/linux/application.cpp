@@ -17,6 +17,7 @@
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/rendering.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
+#include "platform/linux/web_context.hpp"
 #include "platform/linux/url_opener.hpp"
 #include "platform/platform.hpp"
 
@@ -37,7 +38,8 @@ class GtkApp final : public Application {
   }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
-    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_);
+    if (!web_context_) web_context_ = gtk::make_web_context(config_.bundle_identifier);
+    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
     if (!window) return window.error();
     (*window)->set_shell_notices(notices_);
     main_window_ = *window;
@@ -130,6 +132,7 @@ class GtkApp final : public Application {
   std::shared_ptr<gtk::AppearancePortal> appearance_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
+  gtk::GObjectPtr<WebKitWebContext> web_context_;
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;

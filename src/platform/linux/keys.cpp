@@ -27,6 +27,16 @@ gboolean GtkMainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     gtk_window_close(self->window_);
     return TRUE;
   }
+  // Taken even from text fields, as browsers do; every other key reaches the page.
+  if ((mods == 0 && key == GDK_KEY_F5) || (mods == GDK_CONTROL_MASK && key == GDK_KEY_r)) {
+    self->reload_page(false);
+    return TRUE;
+  }
+  if ((mods == GDK_CONTROL_MASK && key == GDK_KEY_F5) ||
+      (mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_r)) {
+    self->reload_page(true);
+    return TRUE;
+  }
   if (mods == 0 && key == GDK_KEY_F11) {
     if (self->fullscreen_) {
       gtk_window_unfullscreen(self->window_);

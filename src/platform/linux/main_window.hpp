@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/retry_backoff.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/shell_notices.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
@@ -22,9 +23,11 @@ namespace brindel::gtk {
 class GtkMainWindow final : public platform::MainWindow,
                             public std::enable_shared_from_this<GtkMainWindow> {
  public:
-  // Main loop only. `app` may be null (a window outside an application).
+  // Main loop only. `app` may be null (a window outside an application); a null `context`
+  // is the engine's default one.
   static Result<std::shared_ptr<GtkMainWindow>> create(GtkApplication* app, platform::WindowSpec spec,
-                                                       std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher);
+                                                       std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher,
+                                                       WebKitWebContext* context = nullptr);
   ~GtkMainWindow() override;
 
   void unminimize() override;
@@ -77,6 +80,19 @@ class GtkMainWindow final : public platform::MainWindow,
   static void on_download_started(WebKitWebContext*, WebKitDownload*, gpointer);
   static gboolean on_decide_destination(WebKitDownload*, gchar*, gpointer);
 
+  // recovery.cpp: the page comes back after its process died or its load failed.
+  void connect_recovery_handlers();
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void on_network_changed(GNetworkMonitor*, gboolean, gpointer);
+  void schedule_retry(std::string uri);
+  void start_retry_timer();
+  void retry_now();
+  void cancel_retry() noexcept;
+  // F5, Ctrl+R; Ctrl+Shift+R bypasses the cache.
+  void reload_page(bool bypass_cache);
+
   void connect(gpointer instance, const char* signal, GCallback callback);
 
   // Main loop only from here to the snapshot.
@@ -86,11 +102,19 @@ class GtkMainWindow final : public platform::MainWindow,
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;         // owned by GTK as a toplevel; nulled on destroy
   WebKitWebView* web_view_ = nullptr;   // owned by the window
+  GObjectPtr<WebKitWebContext> context_;  // outlives the web view
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GObjectPtr<GdkPixbuf> icon_;
   std::vector<SignalConnection> connections_;
   std::string activation_token_;
   bool fullscreen_ = false;
+  RetryBackoff backoff_;
+  std::string retry_uri_;  // the page to bring back; empty while none is due
+  RetryBackoff::Delay retry_delay_{};
+  guint retry_source_ = 0;  // the timer of the due retry, once it runs
+  // After a failed load the engine loads its error text in a load of its own; a retry
+  // started before that one ends would be replaced by it.
+  enum class ErrorText { None, Due, Loading } error_text_ = ErrorText::None;
 
   // The snapshot: written on the main loop as GTK reports changes, read from any thread.
   std::atomic<bool> alive_{false};

@@ -10,8 +10,9 @@ namespace brindel::gtk {
 
 Result<std::shared_ptr<GtkMainWindow>> GtkMainWindow::create(
     GtkApplication* app, platform::WindowSpec spec,
-    std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher) {
+    std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher, WebKitWebContext* context) {
   std::shared_ptr<GtkMainWindow> self(new GtkMainWindow());
+  self->context_ = GObjectPtr<WebKitWebContext>::ref(context);
   self->spec_ = std::move(spec);
   self->launcher_ = std::move(launcher);
   self->build(app);
@@ -26,6 +27,7 @@ void GtkMainWindow::build(GtkApplication* app) {
   connect_page_handlers();
   connect_window_handlers();
   connect_download_handlers();
+  connect_recovery_handlers();
   alive_ = true;
 
   const WindowEntry& entry = spec_.entry;
@@ -79,7 +81,9 @@ void GtkMainWindow::build_web_view() {
     webkit_user_content_manager_add_script(content_manager_.get(), script);
   }
   const RenderingChoice rendering = prepare_rendering();
-  web_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_manager_.get()));
+  web_view_ = context_ ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                      "user-content-manager", content_manager_.get(), nullptr))
+                       : WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_manager_.get()));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   apply_rendering(settings, rendering);
   // window.open must reach the new-window handler even without a user gesture; the
@@ -94,6 +98,7 @@ void GtkMainWindow::connect(gpointer instance, const char* signal, GCallback cal
 }
 
 GtkMainWindow::~GtkMainWindow() {
+  cancel_retry();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -102,6 +107,7 @@ void GtkMainWindow::forget_widgets() noexcept {
   alive_ = false;
   focused_ = false;
   set_uri_snapshot(nullptr);
+  cancel_retry();
   connections_.clear();
   window_ = nullptr;
   web_view_ = nullptr;
