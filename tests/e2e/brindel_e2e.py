@@ -247,9 +247,12 @@ class PageServer:
                     self.send(outer.pages[path])
                 elif path == "/next":
                     code = ""
-                    if self.gen() == current:
+                    # The queue of this generation: a long poll still waiting when the next
+                    # check begins must not take that check's first command.
+                    commands = outer.commands
+                    if self.gen() == current and current == outer.generation:
                         try:
-                            code = outer.commands.get(timeout=1.0)
+                            code = commands.get(timeout=1.0)
                         except queue.Empty:
                             pass
                     else:
@@ -326,8 +329,7 @@ class PageServer:
             self.generation += 1
             self.reports.clear()
             self.app_cookies.clear()
-        while not self.commands.empty():
-            self.commands.get_nowait()
+            self.commands = queue.Queue()
 
     def of_kind(self, kind):
         with self.lock:
