@@ -113,7 +113,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   } else if (action == "focus") {
     gtk_window_present(GTK_WINDOW(h->window));
   }
-  g_autoptr(JSCContext) context = jsc_context_new();
+  // The reply is made in the context the message arrived in: a context of its own per
+  // message (a new VM each time) crashes now and then while the reply is serialized.
+  JSCContext* context = jsc_value_get_context(value);
   if (action == "titles") {
     // The titles reported since the last ask, as a JSON array text.
     const std::string titles = h->reported_titles.dump();
