@@ -629,8 +629,39 @@ def summarise(results, names, opts):
             "others CPU %", statistics.median(others), min(others), max(others)))
 
 
+def scripts_for(build, port):
+    """The build's three scripts, made for the origin the page is served on.
+
+    The scripts carry the app origin they were built with, and the integration script stays
+    out of a page on any other origin: a bare window given a 38927 build's scripts on a
+    38917 page would skip the integration's work and look cheaper than any shell."""
+    built = os.path.join(build, "generated", "brindel", "scripts")
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        origins = set(line.split("=", 1)[1].strip() for line in f
+                      if line.startswith(("BRINDEL_APP_ORIGIN:", "BRINDEL_BACKEND_ORIGIN:")))
+    served = "http://127.0.0.1:%d" % port
+    if origins == {served}:
+        return built
+    if len(origins) != 1:
+        sys.exit("the build's app and backend origins differ (%s): give a build whose two origins are one"
+                 % ", ".join(sorted(origins)))
+    (origin,) = origins
+    made = tempfile.mkdtemp(prefix="brindel-bench-scripts-")
+    for name in ("globals", "attachments", "integration"):
+        with open(os.path.join(built, name + ".js"), encoding="utf-8") as f:
+            text = f.read()
+        with open(os.path.join(made, name + ".js"), "w", encoding="utf-8") as f:
+            made_text = text.replace(json.dumps(origin), json.dumps(served)).replace("'%s'" % origin, "'%s'" % served)
+            f.write(made_text)
+        if name != "attachments" and made_text == text:
+            sys.exit("%s.js does not name the origin %s where expected: cannot remake it for %s"
+                     % (name, origin, served))
+    print("bare engine: the build's scripts, made for %s instead of %s" % (served, origin), flush=True)
+    return made
+
+
 def inner(opts):
-    scripts_dir = os.path.join(opts.build, "generated", "brindel", "scripts")
+    scripts_dir = scripts_for(opts.build, opts.port)
     bare = os.path.join(opts.build, "bench", "bare-window")
     url = "http://127.0.0.1:%d/app" % opts.port
     server = Server(opts.port, opts.busy_seconds)
