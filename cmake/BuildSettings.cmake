@@ -98,12 +98,12 @@ set(BRINDEL_SCRIPT_SOURCES
     "${_s}/globals.js"
   SCRIPT attachments
     SCOPE
-      "${_s}/shared/attachment-url.js"
+      "${_s}/shared/links.js"
       "${_s}/attachments.js"
     END
   SCRIPT integration
     SCOPE
-      "${_s}/shared/attachment-url.js"
+      "${_s}/shared/links.js"
       "${_s}/integration/links.js"
     END
     SCOPE

@@ -1,7 +1,7 @@
 // Keeps private attachments inside the window: an attachment address opens an in-page
 // preview (or downloads in place) instead of a new window, which the desktop shell would
 // hand to the system browser. Runs in every main-frame document, before the page's scripts.
-/* global isAttachmentUrl -- from shared/attachment-url.js, joined into this scope */
+/* global isAttachmentUrl, plainClickedLink -- from shared/links.js, joined into this scope */
 const PREVIEW_ID = 'brindel-desktop-file-preview';
 const PREVIEW_MARKER = 'data-brindel-file-preview';
 const PDF_FAILED = "Couldn't open this PDF.";
@@ -323,9 +323,7 @@ window.open = brindelDesktopOpen;
 window.addEventListener(
   'click',
   (event) => {
-    if (event.button !== 0 || event.metaKey || event.ctrlKey || event.shiftKey || event.altKey) return;
-    const target = event.target;
-    const link = target && target.nodeType === Node.ELEMENT_NODE ? target.closest('a[href]') : null;
+    const link = plainClickedLink(event);
     if (!link) return;
     let url;
     try {

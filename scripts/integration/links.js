@@ -1,13 +1,11 @@
-/* global isAttachmentUrl -- from shared/attachment-url.js, joined into this scope */
+/* global isAttachmentUrl, plainClickedLink -- from shared/links.js, joined into this scope */
 // A plain click on a link that leaves the current origin becomes a new-window request,
 // which the shell hands to the system browser; the window keeps its page. Runs in every
 // main-frame document, whatever its origin.
 window.addEventListener(
   'click',
   (event) => {
-    if (event.button !== 0 || event.metaKey || event.ctrlKey || event.shiftKey || event.altKey) return;
-    const target = event.target;
-    const link = target && target.nodeType === Node.ELEMENT_NODE ? target.closest('a[href]') : null;
+    const link = plainClickedLink(event);
     if (!link || link.hasAttribute('download')) return;
     let url;
     try {
