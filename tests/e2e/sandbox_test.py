@@ -4,7 +4,7 @@ import os
 import subprocess
 import tempfile
 
-from brindel_e2e import Skip, Suite, wait_until
+from brindel_e2e import Skip, Suite, wait_until, x
 
 suite = Suite("sandbox")
 
@@ -67,6 +67,60 @@ def without_namespaces(t):
     with open(shell.log_path, errors="replace") as f:
         log = f.read()
     assert "web pages run without the sandbox" in log, log
+
+
+@suite.check("a file the user picks in the file chooser is read and uploaded by the sandboxed page", shell=False)
+def picked_file(t):
+    why = namespaces_available()
+    if why:
+        raise Skip(why)
+    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    os.makedirs(os.path.join(home, "Documents"))
+    picked = os.path.join(home, "Documents", "notes.json")
+    with open(picked, "w") as f:
+        f.write('{"kind": "uploaded", "text": "from the user\'s files"}')
+    shell = t.start_shell(home=home)
+    shell.run("""(() => {
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.id = 'picker';
+        input.style.cssText = 'position:fixed;left:40px;top:40px;width:200px;height:40px';
+        input.addEventListener('change', async () => {
+          const file = input.files[0];
+          try {
+            window.__picked = {name: file.name, text: await file.text()};
+          } catch (e) {
+            window.__picked = {name: file.name, error: String(e)};
+          }
+          await fetch('/report?gen=@GEN@', {method: 'POST', body: file});
+        });
+        document.body.appendChild(input);
+        return 1; })()""".replace("@GEN@", str(t.server.generation)))
+    shell.click("document.getElementById('picker')")
+    chooser = wait_until(
+        lambda: x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid), "--name", "^Select File$"),
+        15, "the file chooser").split("\n")[0]
+    x("xdotool", "windowactivate", "--sync", chooser)
+    x("xdotool", "windowfocus", "--sync", chooser)
+    # A typed "/" opens the chooser's location entry.
+    x("xdotool", "type", "--delay", "30", picked)
+    # Return may first be taken by the location entry's completion: press it until the
+    # chooser has closed.
+    def open_choosers():
+        return x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid),
+                 "--name", "^Select File$").split("\n")
+
+    def closed_after_return():
+        x("xdotool", "key", "Return")
+        try:
+            return wait_until(lambda: chooser not in open_choosers(), 2, "the chooser to close")
+        except AssertionError:
+            return False
+    wait_until(closed_after_return, 15, "the file chooser to take the typed path")
+    got = wait_until(lambda: shell.run("window.__picked || null"), 15, "the page to read the picked file")
+    assert got == {"name": "notes.json", "text": '{"kind": "uploaded", "text": "from the user\'s files"}'}, got
+    uploaded = wait_until(lambda: t.server.of_kind("uploaded"), 15, "the upload")
+    assert uploaded[0]["text"] == "from the user's files", uploaded
 
 
 if __name__ == "__main__":
