@@ -96,27 +96,35 @@ def picked_file(t):
         });
         document.body.appendChild(input);
         return 1; })()""".replace("@GEN@", str(t.server.generation)))
-    shell.click("document.getElementById('picker')")
-    chooser = wait_until(
-        lambda: x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid), "--name", "^Select File$"),
-        15, "the file chooser").split("\n")[0]
-    x("xdotool", "windowactivate", "--sync", chooser)
-    x("xdotool", "windowfocus", "--sync", chooser)
-    # A typed "/" opens the chooser's location entry.
-    x("xdotool", "type", "--delay", "30", picked)
-    # Return may first be taken by the location entry's completion: press it until the
-    # chooser has closed.
     def open_choosers():
-        return x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid),
-                 "--name", "^Select File$").split("\n")
+        return [w for w in x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid),
+                             "--name", "^Select File$").split("\n") if w]
 
-    def closed_after_return():
-        x("xdotool", "key", "Return")
-        try:
-            return wait_until(lambda: chooser not in open_choosers(), 2, "the chooser to close")
-        except AssertionError:
-            return False
-    wait_until(closed_after_return, 15, "the file chooser to take the typed path")
+    # As a user would: click, type the path (a typed "/" opens the location entry), press
+    # Return — which the entry's completion may take first. Should a keystroke be lost the
+    # chooser stays open on a wrong path: cancel it and start over.
+    def picked_through_chooser():
+        shell.click("document.getElementById('picker')")
+        chooser = wait_until(open_choosers, 15, "the file chooser")[0]
+        # With no window manager nothing hands the new dialog the keyboard: give it and
+        # check it took it.
+        def focused():
+            x("xdotool", "windowfocus", "--sync", chooser)
+            return x("xdotool", "getwindowfocus") == chooser
+        wait_until(focused, 10, "the chooser to have the keyboard")
+        x("xdotool", "type", "--delay", "20", picked)
+        # (An Escape may first close a search popup that took the typing.)
+        for key in ("Return", "Return", "Escape", "Escape", "Escape"):
+            x("xdotool", "key", key)
+            try:
+                wait_until(lambda: chooser not in open_choosers(), 2, "the chooser to close")
+                if key != "Return":
+                    print("the file chooser did not take the typed path; trying again", flush=True)
+                return key == "Return"
+            except AssertionError:
+                pass
+        raise AssertionError("the file chooser stays open")
+    wait_until(picked_through_chooser, 60, "the file chooser to take the typed path")
     got = wait_until(lambda: shell.run("window.__picked || null"), 15, "the page to read the picked file")
     assert got == {"name": "notes.json", "text": '{"kind": "uploaded", "text": "from the user\'s files"}'}, got
     uploaded = wait_until(lambda: t.server.of_kind("uploaded"), 15, "the upload")
