@@ -21,16 +21,24 @@ def namespaces_available():
     return None
 
 
-@suite.check("the web process has a mount namespace of its own and sees neither the user's files nor the login",
-             shell=False)
-def own_mount_namespace(t):
+def sandboxed_home(t, name, text):
+    """A user's home whose Documents folder holds NAME with TEXT; skips where the sandbox
+    cannot run."""
     why = namespaces_available()
     if why:
         raise Skip(why)
     home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
     os.makedirs(os.path.join(home, "Documents"))
-    with open(os.path.join(home, "Documents", "private.txt"), "w") as f:
-        f.write("private\n")
+    path = os.path.join(home, "Documents", name)
+    with open(path, "w") as f:
+        f.write(text)
+    return home, path
+
+
+@suite.check("the web process has a mount namespace of its own and sees neither the user's files nor the login",
+             shell=False)
+def own_mount_namespace(t):
+    home, _ = sandboxed_home(t, "private.txt", "private\n")
     shell = t.start_shell(home=home)
     assert shell.run("fetch('/login').then(r => r.text())") == "ok"
     cookies = os.path.join(home, ".local", "share", t.opts.app_id, "cookies.sqlite")
@@ -71,14 +79,7 @@ def without_namespaces(t):
 
 @suite.check("a file the user picks in the file chooser is read and uploaded by the sandboxed page", shell=False)
 def picked_file(t):
-    why = namespaces_available()
-    if why:
-        raise Skip(why)
-    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
-    os.makedirs(os.path.join(home, "Documents"))
-    picked = os.path.join(home, "Documents", "notes.json")
-    with open(picked, "w") as f:
-        f.write('{"kind": "uploaded", "text": "from the user\'s files"}')
+    home, picked = sandboxed_home(t, "notes.json", '{"kind": "uploaded", "text": "from the user\'s files"}')
     shell = t.start_shell(home=home)
     shell.run("""(() => {
         const input = document.createElement('input');
