@@ -638,20 +638,15 @@ class Shell:
         frame is found through `frameElement`."""
         rect = self.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
             const view = el.ownerDocument.defaultView;
-            window.__e2eMoved = false;
-            const seen = (e) => {
-              if (!el.contains(e.target)) return;
-              window.__e2eMoved = true;
-              view.removeEventListener('mousemove', seen, true);
-            };
-            view.addEventListener('mousemove', seen, true);
-            window.__e2eClicked = false;
-            const clicked = (e) => {
-              if (!el.contains(e.target)) return;
-              window.__e2eClicked = true;
-              view.removeEventListener('click', clicked, true);
-            };
-            view.addEventListener('click', clicked, true);
+            for (const [type, flag] of [['mousemove', '__e2eMoved'], ['click', '__e2eClicked']]) {
+              window[flag] = false;
+              const seen = (e) => {
+                if (!el.contains(e.target)) return;
+                window[flag] = true;
+                view.removeEventListener(type, seen, true);
+              };
+              view.addEventListener(type, seen, true);
+            }
             let x = r.left + r.width / 2, y = r.top + r.height / 2;
             for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
               const f = w.frameElement.getBoundingClientRect();
