@@ -26,7 +26,8 @@
 // never instantiated, so the methods NSObject requires are left out.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wprotocol"
-__attribute__((objc_root_class)) @interface BrindelTestProtocolCarrier <UNUserNotificationCenterDelegate>
+__attribute__((objc_root_class))
+@interface BrindelTestProtocolCarrier <UNUserNotificationCenterDelegate>
 @end
 @implementation BrindelTestProtocolCarrier
 @end
@@ -222,7 +223,9 @@ TEST(MacNotifications, DelegateClassIsRegisteredAsSpecifiedAndInstalledOnce) {
     unsigned int protocol_count = 0;
     Protocol** protocols = class_copyProtocolList(cls, &protocol_count);
     std::vector<std::string> protocol_names;
-    for (unsigned int i = 0; i < protocol_count; ++i) protocol_names.push_back(protocol_getName(protocols[i]));
+    for (unsigned int i = 0; i < protocol_count; ++i) {
+      protocol_names.push_back(protocol_getName(protocols[i]));
+    }
     std::free(protocols);
     std::sort(protocol_names.begin(), protocol_names.end());
     EXPECT_THAT(protocol_names, ElementsAre("NSObject", "UNUserNotificationCenterDelegate"));

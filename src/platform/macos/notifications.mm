@@ -43,7 +43,8 @@ NSString* make_string(const std::string& text) {
 }
 
 // Runs in the authorisation completion handler, on whatever thread the centre chose.
-void post(const std::string& title, const std::string& body, const std::string& identifier) noexcept {
+void post(const std::string& title, const std::string& body,
+          const std::string& identifier) noexcept {
   try {
     Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
     Class content_class = BRINDEL_RUNTIME_CLASS(UNMutableNotificationContent);
@@ -79,15 +80,15 @@ void post(const std::string& title, const std::string& body, const std::string& 
 }
 
 // The runtime passes the block as an object pointer; the parameter type says what it is.
-void will_present_method(id self, SEL cmd, UNUserNotificationCenter* centre, UNNotification* notification,
-                         PresentationHandler completion) {
+void will_present_method(id self, SEL cmd, UNUserNotificationCenter* centre,
+                         UNNotification* notification, PresentationHandler completion) {
   (void)self;
   (void)cmd;
   will_present(centre, notification, completion);
 }
 
-void did_receive_method(id self, SEL cmd, UNUserNotificationCenter* centre, UNNotificationResponse* response,
-                        ResponseHandler completion) {
+void did_receive_method(id self, SEL cmd, UNUserNotificationCenter* centre,
+                        UNNotificationResponse* response, ResponseHandler completion) {
   (void)self;
   (void)cmd;
   did_receive(centre, response, completion);
@@ -102,9 +103,9 @@ static_assert(std::is_void_v<decltype([std::declval<CentreDelegate>()
                   willPresentNotification:std::declval<UNNotification*>()
                     withCompletionHandler:std::declval<PresentationHandler>()])>);
 static_assert(std::is_void_v<decltype([std::declval<CentreDelegate>()
-                   userNotificationCenter:std::declval<UNUserNotificationCenter*>()
-           didReceiveNotificationResponse:std::declval<UNNotificationResponse*>()
-                    withCompletionHandler:std::declval<ResponseHandler>()])>);
+                          userNotificationCenter:std::declval<UNUserNotificationCenter*>()
+                  didReceiveNotificationResponse:std::declval<UNNotificationResponse*>()
+                           withCompletionHandler:std::declval<ResponseHandler>()])>);
 
 [[noreturn]] void class_name_taken() {
   std::fprintf(stderr, "Unable to register the class %s: a class of that name already exists\n",
@@ -122,13 +123,16 @@ Class register_delegate_class() {
     class_addProtocol(cls, protocol);
   }
   // Declared as well as implemented: the centre may ask its delegate whether it conforms.
-  if (Protocol* protocol = BRINDEL_RUNTIME_PROTOCOL(UNUserNotificationCenterDelegate); protocol != nullptr) {
+  if (Protocol* protocol = BRINDEL_RUNTIME_PROTOCOL(UNUserNotificationCenterDelegate);
+      protocol != nullptr) {
     class_addProtocol(cls, protocol);
   }
-  class_addMethod(cls, @selector(userNotificationCenter:willPresentNotification:withCompletionHandler:),
+  class_addMethod(cls,
+                  @selector(userNotificationCenter:willPresentNotification:withCompletionHandler:),
                   reinterpret_cast<IMP>(&will_present_method), kDelegateMethodTypes);
-  class_addMethod(cls, @selector(userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:),
-                  reinterpret_cast<IMP>(&did_receive_method), kDelegateMethodTypes);
+  class_addMethod(
+      cls, @selector(userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:),
+      reinterpret_cast<IMP>(&did_receive_method), kDelegateMethodTypes);
   objc_registerClassPair(cls);
   return cls;
 }
