@@ -59,6 +59,18 @@ def web_notification_through_the_shim(t):
     wait_until(lambda: shown_title(shell) == "Shim page", 10, "the page title to come back")
 
 
+@suite.check("text cut inside an emoji, or holding a NUL, still arrives, with U+FFFD in place of what cannot be carried")
+def broken_text_arrives(t):
+    bus, shell = t.bus, t.shell
+    shell.run(r"new Notification('hi \u{1F600}'.slice(0, 4), {body: 'a\0b \udc00 c', tag: 't\0'}); 1")
+    args = wait_until(lambda: bus.notifies(), 10, "Notify of the broken text")[0][0]
+    assert (args[3], args[4]) == ("hi \ufffd", "a\ufffdb \ufffd c"), args[3:5]
+    # The tag, cut nowhere either, is what a click hands back.
+    bus.emit("ActionInvoked", "(us)", (bus.notifies()[0][1], "default"))
+    clicks = wait_until(lambda: t.server.of_kind("click"), 10, "the page callback")
+    assert [c["tag"] for c in clicks] == ["t\ufffd"], clicks
+
+
 @suite.check("a click on a notification brings the window forward and reaches the page with the exact tag")
 def click_reaches_page(t):
     bus, shell = t.bus, t.shell
