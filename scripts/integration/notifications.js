@@ -56,7 +56,8 @@ function hold(text) {
 function showNextCommand() {
   holdTimer = null;
   const previous = heldCommand;
-  if (waitingCommands.length > 0 && lastRegularTitle !== regularShown) {
+  // Never twice in a row, so a page that keeps changing its title still lets commands through.
+  if (previous !== null && isCommand(previous) && waitingCommands.length > 0 && lastRegularTitle !== regularShown) {
     regularShown = lastRegularTitle;
     hold(lastRegularTitle);
     return;

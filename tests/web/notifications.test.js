@@ -301,6 +301,12 @@ test('a burst of notifications: five in five seconds are shown, the rest told in
       shown: [[0, 'n0'], [60, '=(7) Chat'], [120, 'n1'], [180, 'n2'], [240, 'n3'], [300, 'n4'], [360, '=(7) Chat']],
       titles: true,
     },
+    {
+      what: 'a page that changes its title at every hold still lets the commands through, every other hold',
+      steps: [...every(0, 0, 3), ...[0, 60, 120, 180, 240].map((time, i) => [time, 'title', '(' + (i + 1) + ') Chat'])],
+      shown: [[0, 'n0'], [60, '=(1) Chat'], [120, 'n1'], [180, '=(3) Chat'], [240, 'n2'], [300, '=(5) Chat']],
+      titles: true,
+    },
   ];
   for (const row of rows) {
     const { inst, shown, runUntil } = await onManualClock();
