@@ -65,10 +65,19 @@ binary="$root/main/usr/bin/$name"
 sections=$(readelf -S -W "$binary" 2>/dev/null)
 grep -q '\.debug_info' <<<"$sections" && fail "the packaged binary carries debug information"
 grep -q '\.symtab' <<<"$sections" && fail "the packaged binary is not stripped (it has a symbol table)"
-# PIE, stack protector, fortified libc calls, RELRO, immediate binding, control flow.
+# PIE, stack protector, fortified libc calls, RELRO, immediate binding, and control-flow
+# protection where the system's own start-up files carry its marks: the linker marks a
+# program only when every object in it is marked, and Debian 12's C library start-up files
+# are not, so no program linked there can be.
+hardening=(hardening-check)
+startup=$(c++ -print-file-name=Scrt1.o 2>/dev/null)
+if ! readelf -n "$startup" 2>/dev/null | grep -q 'IBT'; then
+  echo "control-flow protection not checked: $startup lacks its marks"
+  hardening+=(--nocfprotection)
+fi
 if ! command -v hardening-check >/dev/null; then
   fail "hardening-check is not installed (package devscripts)"
-elif ! hardening-check "$binary"; then
+elif ! "${hardening[@]}" "$binary"; then
   fail "the packaged binary lacks hardening (above)"
 fi
 id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
