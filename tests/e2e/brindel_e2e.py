@@ -154,6 +154,26 @@ def x(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=10).stdout.strip()
 
 
+def children_of(parent):
+    """The child processes of `parent` as (pid, state, command line) tuples; a zombie has
+    state "Z" and an empty command line."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[1]) == parent:
+            found.append((int(entry), fields[0], cmdline))
+    return found
+
+
 # --- ports -----------------------------------------------------------------------------------
 
 def require_free_port(port):
@@ -522,10 +542,17 @@ class Shell:
             self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=log, stderr=subprocess.STDOUT,
                                          stdin=subprocess.DEVNULL, start_new_session=True)
         self.wid = None
+        self._window_pid = None
 
     @property
     def pid(self):
-        return self.proc.pid
+        """The process that runs the window. The launched one only supervises it (it starts
+        it again when the web engine ended it), so it is that process's one live child; once
+        there is none, the last one seen."""
+        live = [pid for pid, state, _ in children_of(self.proc.pid) if state != "Z"]
+        if len(live) == 1:
+            self._window_pid = live[0]
+        return self._window_pid or self.proc.pid
 
     def wait_loaded(self, timeout=60):
         def main_report():
@@ -609,21 +636,7 @@ class Shell:
     def children(self):
         """The shell's child processes as (pid, state, command line) tuples; a zombie has
         state "Z" and an empty command line."""
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-            except OSError:
-                continue
-            fields = stat[stat.rindex(")") + 2:].split()
-            if int(fields[1]) == self.pid:
-                found.append((int(entry), fields[0], cmdline))
-        return found
+        return children_of(self.pid)
 
     def openers_running(self):
         return [c for c in self.children() if "recording-opener" in c[2]]
@@ -677,6 +690,7 @@ class Shell:
             raise AssertionError("the shell did not exit within %ds" % timeout)
 
     def stop(self):
+        _ = self.pid  # the window's process, noted before it goes: settle_after_exit waits for it
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
