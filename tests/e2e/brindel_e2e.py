@@ -537,6 +537,8 @@ class Shell:
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
         env.update(env_overrides or {})
+        # None in env_overrides: the variable is not set at all.
+        env = {k: v for k, v in env.items() if v is not None}
         # A session of its own, so stopping it also ends the web processes it started.
         with open(log_path, "wb") as log:
             self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=log, stderr=subprocess.STDOUT,
@@ -760,7 +762,7 @@ class Check:
 
     def start_shell(self, wrapper=(), home=None, env=None, wait=True):
         """Starts a shell; `home` (the check's own folder) lets a second run find what the
-        first left behind, `env` adds to its environment."""
+        first left behind, `env` adds to its environment (None: takes the variable out)."""
         self.server.new_generation()
         log_path = os.path.join(self.tmp, "shell-%d.log" % next(Check._logs))
         shell = Shell(self.opts.binary, self.server, self._sink, log_path, wrapper, home, env)
