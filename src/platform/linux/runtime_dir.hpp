@@ -8,12 +8,13 @@
 // cannot start, and the engine ends the whole process. The same folder collects a
 // .flatpak/webkit-* folder per page process that nothing removes.
 //
-// Decided once, before GTK and GLib read the variable (GLib keeps its first answer) and
-// before any thread exists (setenv is not thread-safe).
+// Decided once, before GTK and GLib read the variable (GLib keeps its first answer), while no
+// other thread reads the environment.
 #pragma once
 
 #include <glib.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <ctime>
 #include <optional>
@@ -25,7 +26,7 @@ namespace brindel::gtk {
 // The longest name the engine gives a socket under the runtime folder.
 inline constexpr std::string_view kEngineSocketName = "webkitgtk/a11y-proxy-XXXXXX";
 // A Unix socket address holds this many bytes of path, its terminating NUL included.
-inline constexpr std::size_t kSocketPathBytes = 108;
+inline constexpr std::size_t kSocketPathBytes = sizeof(sockaddr_un::sun_path);
 
 struct RuntimeDirProbe {
   std::optional<std::string> xdg_runtime_dir;  // the variable, when set and not empty
@@ -46,8 +47,8 @@ enum class RuntimeDirAction {
 // Looks at XDG_RUNTIME_DIR and /run/user/<uid>.
 [[nodiscard]] RuntimeDirProbe probe_runtime_dir();
 
-// The runtime folder this process and its children use. Owns the private folder, if one was
-// made: the process that made it removes it when this goes (a forked child never does).
+// The runtime folder this process and the programs it starts use. Owns the private folder, if
+// one was made: the process that made it removes it when this goes.
 class RuntimeDir {
  public:
   RuntimeDir() = default;

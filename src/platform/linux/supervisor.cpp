@@ -99,6 +99,7 @@ RunEnd supervise(const std::function<int()>& shell) {
   // afresh from the program file. /proc/self/exe still reaches it after an upgrade replaced it.
   if (access(kSelf, X_OK) != 0) return {false, shell()};
   g_setenv(kSupervisedMarker, "1", TRUE);
+  stop_requested = 0;
   // Ready before fork: between fork and exec the child may only make system calls.
   char* const argv[] = {program_invocation_name, nullptr};
 
