@@ -548,9 +548,9 @@ class Shell:
 
     @property
     def pid(self):
-        """The process that runs the window. The launched one only supervises it (it starts
-        it again when the web engine ended it), so it is that process's one live child; once
-        there is none, the last one seen."""
+        """The process that runs the window: the launched program only runs the shell (and
+        starts it again when the web engine ended it), so it is that program's one live
+        child; once there is none, the last one seen."""
         live = [pid for pid, state, _ in children_of(self.proc.pid) if state != "Z"]
         if len(live) == 1:
             self._window_pid = live[0]

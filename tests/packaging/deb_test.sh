@@ -41,6 +41,7 @@ outside=$(grep -v '^\./usr/' <<<"$listing" | grep -v '^\./$')
 [[ -z $outside ]] || fail "files outside /usr: $outside"
 for path in \
   "usr/bin/$name" \
+  "usr/libexec/$name/$name" \
   "usr/share/applications/$app_id.desktop" \
   "usr/share/metainfo/$app_id.metainfo.xml" \
   "usr/share/icons/hicolor/32x32/apps/$app_id.png" \
@@ -57,21 +58,23 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root/main"
 dpkg-deb -x "$ddeb" "$root/dbg"
-binary="$root/main/usr/bin/$name"
-sections=$(readelf -S -W "$binary" 2>/dev/null)
-grep -q '\.debug_info' <<<"$sections" && fail "the packaged binary carries debug information"
-grep -q '\.symtab' <<<"$sections" && fail "the packaged binary is not stripped (it has a symbol table)"
-id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
-if [[ -z $id ]]; then
-  fail "the packaged binary has no build id"
-else
-  debug="$root/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-  if [[ ! -f $debug ]]; then
-    fail "the dbgsym package lacks /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-  elif ! readelf -S -W "$debug" 2>/dev/null | grep -q '\.debug_info'; then
-    fail "the debug file of build id $id has no debug information"
+# The program users start, and the shell it runs.
+for binary in "$root/main/usr/bin/$name" "$root/main/usr/libexec/$name/$name"; do
+  sections=$(readelf -S -W "$binary" 2>/dev/null)
+  grep -q '\.debug_info' <<<"$sections" && fail "the packaged $binary carries debug information"
+  grep -q '\.symtab' <<<"$sections" && fail "the packaged $binary is not stripped (it has a symbol table)"
+  id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
+  if [[ -z $id ]]; then
+    fail "the packaged $binary has no build id"
+  else
+    debug="$root/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    if [[ ! -f $debug ]]; then
+      fail "the dbgsym package lacks /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    elif ! readelf -S -W "$debug" 2>/dev/null | grep -q '\.debug_info'; then
+      fail "the debug file of build id $id has no debug information"
+    fi
   fi
-fi
+done
 
 # Each icon has the size its folder names.
 for size in 32 128 256; do

@@ -1,4 +1,4 @@
-#include "platform/linux/runtime_dir.hpp"
+#include "platform/linux/start/runtime_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-namespace brindel::gtk {
+namespace brindel::start {
 namespace {
 
 std::string of_length(std::size_t n) {
@@ -156,4 +156,4 @@ TEST_F(RuntimeDirProcessTest, OnlyAbandonedFoldersOfTheShellAreSwept) {
 }
 
 }  // namespace
-}  // namespace brindel::gtk
+}  // namespace brindel::start

@@ -1,6 +1,6 @@
-// The restart policy, and the supervisor itself: this program is the shell it supervises
-// (supervise starts the program again), which ends each run as the plan in PROBE_PLAN says.
-#include "platform/linux/supervisor.hpp"
+// The restart policy, and the supervisor itself: this program is the shell it supervises,
+// which ends each run as the plan in PROBE_PLAN says.
+#include "platform/linux/start/supervisor.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace brindel::gtk {
+namespace brindel::start {
 namespace {
 
 using std::chrono::milliseconds;
@@ -84,6 +84,7 @@ std::string this_runs_step() {
 
 int probe_shell() {
   const std::string step = this_runs_step();
+  if (std::string(program_invocation_name) != "probe-shell") return 97;  // the name it was started by
   if (step == "trap") raise(SIGTRAP);
   if (step == "segv") raise(SIGSEGV);
   if (step == "stop-then-trap") {
@@ -117,7 +118,10 @@ class SupervisorTest : public testing::Test {
   // How the supervision ended, and how many runs it took.
   std::pair<RunEnd, int> supervise_plan(const char* plan) {
     setenv("PROBE_PLAN", plan, 1);
-    const RunEnd end = supervise([] { return 98; });  // 98: the shell ran here, not in a child
+    setenv("PROBE_SHELL", "1", 1);
+    char name[] = "probe-shell";
+    char* const argv[] = {name, nullptr};
+    const RunEnd end = supervise("/proc/self/exe", argv);
     std::ifstream in(runs_);
     int runs = 0;
     for (std::string line; std::getline(in, line);) ++runs;
@@ -158,10 +162,10 @@ TEST_F(SupervisorTest, HandsTheUsersSignalOnAndStartsNothingAfterIt) {
 }
 
 }  // namespace
-}  // namespace brindel::gtk
+}  // namespace brindel::start
 
 int main(int argc, char** argv) {
-  if (brindel::gtk::in_supervised_shell()) return brindel::gtk::probe_shell();
+  if (std::getenv("PROBE_SHELL")) return brindel::start::probe_shell();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

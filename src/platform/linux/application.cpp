@@ -16,9 +16,7 @@
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/rendering.hpp"
-#include "platform/linux/runtime_dir.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
-#include "platform/linux/supervisor.hpp"
 #include "platform/linux/web_context.hpp"
 #include "platform/linux/url_opener.hpp"
 #include "platform/platform.hpp"
@@ -144,20 +142,8 @@ class GtkApp final : public Application {
 }  // namespace
 
 int run_application(Configuration config, SetupHook setup) {
-  const auto shell = [&] {
-    GtkApp app(config, setup);
-    return app.run();
-  };
-  if (gtk::in_supervised_shell()) return shell();
-  gtk::RunEnd end;
-  {
-    // Before GTK: the runtime folder is an environment variable the shells inherit, and it
-    // stays until the last of them has ended.
-    const gtk::RuntimeDir runtime_dir = gtk::prepare_runtime_dir();
-    end = gtk::supervise(shell);
-  }
-  if (end.signalled) gtk::end_as(end);
-  return end.code;
+  GtkApp app(std::move(config), std::move(setup));
+  return app.run();
 }
 
 }  // namespace brindel::platform

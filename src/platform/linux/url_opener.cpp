@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "platform/linux/runtime_dir.hpp"
+#include "platform/linux/start/runtime_dir.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -26,7 +26,7 @@ void start_url_opener(const std::string& opener, const std::string& url) noexcep
                                                 G_SPAWN_STDERR_TO_DEV_NULL);
     GPid pid = 0;
     // The user's own environment: the browser it may start outlives the shell.
-    g_auto(GStrv) envp = environment_for_children();
+    g_auto(GStrv) envp = start::environment_for_children();
     if (!g_spawn_async(nullptr, argv, envp, flags, nullptr, nullptr, &pid, nullptr)) return;
     g_child_watch_add(pid, &reap, nullptr);
   } catch (...) {

@@ -1,18 +1,17 @@
-// The shell runs in a child of the process the user started, which starts it again when the
+// The shell runs in a child of the program the user started, which starts it again when the
 // web engine ended it.
 //
 // The engine ends the whole process (g_error, SIGTRAP) when a page's process dies before it
 // has reported itself: killed within a few tens of milliseconds of its launch, or unable to
-// start at all. Nothing outside the engine can catch that, so the process the user started
-// stays out of it: before GTK exists it starts the program again as the shell, waits, and
-// starts it once more, within a bound, when the engine ended it. Every other ending is passed
-// on as it is.
+// start at all. Nothing outside the engine can catch that, so the program the user starts is
+// a small one that runs the shell, waits, and starts it once more, within a bound, when the
+// engine ended it. Every other ending is passed on as it is.
 #pragma once
 
 #include <chrono>
-#include <functional>
+#include <string>
 
-namespace brindel::gtk {
+namespace brindel::start {
 
 // How a run of the shell ended.
 struct RunEnd {
@@ -49,17 +48,13 @@ class RestartPolicy {
 // True for the signal the engine's fatal errors raise.
 [[nodiscard]] bool ended_by_engine(RunEnd end) noexcept;
 
-// True in the program the supervisor started: it runs the shell itself. Asked first.
-[[nodiscard]] bool in_supervised_shell();
-
-// Starts this program again as the shell, and again as the policy says; returns how the last
-// run ended. Runs `shell` in this process and returns its result when no child can be
-// started. SIGTERM, SIGINT and SIGHUP reach the running shell; once one came, the shell is
-// not started again. Call while no other thread changes the environment.
-[[nodiscard]] RunEnd supervise(const std::function<int()>& shell);
+// Runs the program `shell` with `argv` (argv[0] included, so the shell keeps the name it was
+// started by), and again as the policy says; returns how the last run ended. SIGTERM, SIGINT
+// and SIGHUP reach the running shell; once one came, the shell is not started again.
+[[nodiscard]] RunEnd supervise(const std::string& shell, char* const argv[]);
 
 // Ends this process as `end` says: with the exit status, or by the same signal (without a
 // core file: the child that died wrote its own).
 [[noreturn]] void end_as(RunEnd end);
 
-}  // namespace brindel::gtk
+}  // namespace brindel::start

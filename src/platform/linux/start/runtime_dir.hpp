@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindel::gtk {
+namespace brindel::start {
 
 // The longest name the engine gives a socket under the runtime folder.
 inline constexpr std::string_view kEngineSocketName = "webkitgtk/a11y-proxy-XXXXXX";
@@ -88,4 +88,4 @@ void sweep_abandoned_runtime_dirs(const std::string& parent_dir, time_t now) noe
 // folder, which goes when the shell ends. Free with g_strfreev.
 [[nodiscard]] GStrv environment_for_children();
 
-}  // namespace brindel::gtk
+}  // namespace brindel::start

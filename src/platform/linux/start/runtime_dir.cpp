@@ -1,9 +1,8 @@
-#include "platform/linux/runtime_dir.hpp"
+#include "platform/linux/start/runtime_dir.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <gio/gio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +13,25 @@
 #include <ctime>
 #include <utility>
 
-namespace brindel::gtk {
+namespace brindel::start {
 namespace {
+
+// A value in a D-Bus address: bytes outside the plain set are written %XX.
+std::string dbus_address_value(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (g_ascii_isalnum(c) || c == '-' || c == '_' || c == '/' || c == '.' || c == '*') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  return out;
+}
 
 // The sockets the old folder offered, reached by paths that do not depend on it.
 void keep_sockets_of(const std::string& old_dir) {
@@ -28,9 +44,7 @@ void keep_sockets_of(const std::string& old_dir) {
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
     g_autofree gchar* bus = g_build_filename(old_dir.c_str(), "bus", nullptr);
     if (g_file_test(bus, G_FILE_TEST_EXISTS)) {
-      g_autofree gchar* escaped = g_dbus_address_escape_value(bus);
-      g_autofree gchar* address = g_strconcat("unix:path=", escaped, nullptr);
-      g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
+      g_setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dbus_address_value(bus)).c_str(), TRUE);
     }
   }
   // The sound server: the engine also hands this path to the sandboxed page.
@@ -186,4 +200,4 @@ GStrv environment_for_children() {
   return env;
 }
 
-}  // namespace brindel::gtk
+}  // namespace brindel::start

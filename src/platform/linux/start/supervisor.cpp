@@ -1,4 +1,4 @@
-#include "platform/linux/supervisor.hpp"
+#include "platform/linux/start/supervisor.hpp"
 
 #include <glib.h>
 #include <sys/prctl.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace brindel::gtk {
+namespace brindel::start {
 namespace {
 
 constexpr std::array<int, 3> kForwarded{SIGTERM, SIGINT, SIGHUP};
@@ -27,10 +27,6 @@ void forward(int signal) noexcept {
   const pid_t child = running_child;
   if (child > 0) kill(child, signal);
 }
-
-// Tells the program it starts that it is the supervised shell.
-constexpr const char* kSupervisedMarker = "BRINDEL_SUPERVISED_SHELL";
-constexpr const char* kSelf = "/proc/self/exe";
 
 RunEnd run_end(int status) noexcept {
   if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
@@ -84,24 +80,8 @@ RestartPolicy::Decision RestartPolicy::after(RunEnd end, Duration ran) noexcept 
   }
 }
 
-bool in_supervised_shell() {
-  static const bool supervised = [] {
-    if (!g_getenv(kSupervisedMarker)) return false;
-    // Nothing the shell starts (the engine's processes, the browser) inherits it.
-    g_unsetenv(kSupervisedMarker);
-    return true;
-  }();
-  return supervised;
-}
-
-RunEnd supervise(const std::function<int()>& shell) {
-  // The engine's libraries start threads of their own as they load, so a child must start
-  // afresh from the program file. /proc/self/exe still reaches it after an upgrade replaced it.
-  if (access(kSelf, X_OK) != 0) return {false, shell()};
-  g_setenv(kSupervisedMarker, "1", TRUE);
+RunEnd supervise(const std::string& shell, char* const argv[]) {
   stop_requested = 0;
-  // Ready before fork: between fork and exec the child may only make system calls.
-  char* const argv[] = {program_invocation_name, nullptr};
 
   SavedSignals saved;
   sigset_t forwarded;
@@ -121,7 +101,7 @@ RunEnd supervise(const std::function<int()>& shell) {
 
   const pid_t supervisor = getpid();
   RestartPolicy policy;
-  RunEnd end;
+  RunEnd end{false, 101};
   for (bool first = true;; first = false) {
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -131,14 +111,15 @@ RunEnd supervise(const std::function<int()>& shell) {
       // would have had it been that process.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != supervisor) raise(SIGTERM);
-      execve(kSelf, argv, environ);
-      _exit(127);
+      execve(shell.c_str(), argv, environ);
+      static constexpr char kFailed[] = "Unable to start Brindel: cannot run the shell\n";
+      (void)!write(STDERR_FILENO, kFailed, sizeof kFailed - 1);
+      _exit(101);
     }
     if (child < 0) {
-      restore(saved);
-      g_unsetenv(kSupervisedMarker);
-      if (first) return {false, shell()};
-      return end;
+      const int error = errno;
+      std::fprintf(stderr, "Unable to start Brindel: cannot start the shell: %s\n", std::strerror(error));
+      break;
     }
     if (first) {
       // Tokens of the launch that the first window used up.
@@ -179,4 +160,4 @@ void end_as(RunEnd end) {
   std::exit(128 + end.code);  // a signal whose default is to go on
 }
 
-}  // namespace brindel::gtk
+}  // namespace brindel::start
