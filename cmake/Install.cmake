@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS brindel-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS brindel-desktop-shell RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brindel-desktop)
 install(FILES "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.desktop"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.metainfo.xml"

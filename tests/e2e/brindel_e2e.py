@@ -154,6 +154,26 @@ def x(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=10).stdout.strip()
 
 
+def children_of(parent):
+    """The child processes of `parent` as (pid, state, command line) tuples; a zombie has
+    state "Z" and an empty command line."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[1]) == parent:
+            found.append((int(entry), fields[0], cmdline))
+    return found
+
+
 # --- ports -----------------------------------------------------------------------------------
 
 def require_free_port(port):
@@ -519,15 +539,24 @@ class Shell:
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
         env.update(env_overrides or {})
+        # None in env_overrides: the variable is not set at all.
+        env = {k: v for k, v in env.items() if v is not None}
         # A session of its own, so stopping it also ends the web processes it started.
         with open(log_path, "wb") as log:
             self.proc = subprocess.Popen(list(wrapper) + [binary], env=env, stdout=log, stderr=subprocess.STDOUT,
                                          stdin=subprocess.DEVNULL, start_new_session=True)
         self.wid = None
+        self._window_pid = None
 
     @property
     def pid(self):
-        return self.proc.pid
+        """The process that runs the window: the launched program only runs the shell (and
+        starts it again when the web engine ended it), so it is that program's one live
+        child; once there is none, the last one seen."""
+        live = [pid for pid, state, _ in children_of(self.proc.pid) if state != "Z"]
+        if len(live) == 1:
+            self._window_pid = live[0]
+        return self._window_pid or self.proc.pid
 
     def wait_loaded(self, timeout=60):
         def main_report():
@@ -611,21 +640,7 @@ class Shell:
     def children(self):
         """The shell's child processes as (pid, state, command line) tuples; a zombie has
         state "Z" and an empty command line."""
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-            except OSError:
-                continue
-            fields = stat[stat.rindex(")") + 2:].split()
-            if int(fields[1]) == self.pid:
-                found.append((int(entry), fields[0], cmdline))
-        return found
+        return children_of(self.pid)
 
     def openers_running(self):
         return [c for c in self.children() if "recording-opener" in c[2]]
@@ -679,6 +694,7 @@ class Shell:
             raise AssertionError("the shell did not exit within %ds" % timeout)
 
     def stop(self):
+        _ = self.pid  # the window's process, noted before it goes: settle_after_exit waits for it
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
@@ -748,7 +764,7 @@ class Check:
 
     def start_shell(self, wrapper=(), home=None, env=None, wait=True):
         """Starts a shell; `home` (the check's own folder) lets a second run find what the
-        first left behind, `env` adds to its environment."""
+        first left behind, `env` adds to its environment (None: takes the variable out)."""
         self.server.new_generation()
         log_path = os.path.join(self.tmp, "shell-%d.log" % next(Check._logs))
         shell = Shell(self.opts.binary, self.server, self._sink, log_path, wrapper, home, env)

@@ -45,6 +45,7 @@ outside=$(grep -v '^\./usr/' <<<"$listing" | grep -v '^\./$')
 [[ -z $outside ]] || fail "files outside /usr: $outside"
 for path in \
   "usr/bin/$name" \
+  "usr/libexec/$name/$name" \
   "usr/share/applications/$app_id.desktop" \
   "usr/share/metainfo/$app_id.metainfo.xml" \
   "usr/share/icons/hicolor/32x32/apps/$app_id.png" \
@@ -61,10 +62,6 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root/main"
 dpkg-deb -x "$ddeb" "$root/dbg"
-binary="$root/main/usr/bin/$name"
-sections=$(readelf -S -W "$binary" 2>/dev/null)
-grep -q '\.debug_info' <<<"$sections" && fail "the packaged binary carries debug information"
-grep -q '\.symtab' <<<"$sections" && fail "the packaged binary is not stripped (it has a symbol table)"
 # PIE, stack protector, fortified libc calls, RELRO, immediate binding, and control-flow
 # protection where the system's own start-up files carry its marks: the linker marks a
 # program only when every object in it is marked, and Debian 12's C library start-up files
@@ -75,22 +72,27 @@ if ! readelf -n "$startup" 2>/dev/null | grep -q 'IBT'; then
   echo "control-flow protection not checked: $startup lacks its marks"
   hardening+=(--nocfprotection)
 fi
-if ! command -v hardening-check >/dev/null; then
-  fail "hardening-check is not installed (package devscripts)"
-elif ! "${hardening[@]}" "$binary"; then
-  fail "the packaged binary lacks hardening (above)"
-fi
-id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
-if [[ -z $id ]]; then
-  fail "the packaged binary has no build id"
-else
-  debug="$root/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-  if [[ ! -f $debug ]]; then
-    fail "the dbgsym package lacks /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-  elif ! readelf -S -W "$debug" 2>/dev/null | grep -q '\.debug_info'; then
-    fail "the debug file of build id $id has no debug information"
+command -v hardening-check >/dev/null || fail "hardening-check is not installed (package devscripts)"
+# The program users start, and the shell it runs.
+for binary in "$root/main/usr/bin/$name" "$root/main/usr/libexec/$name/$name"; do
+  sections=$(readelf -S -W "$binary" 2>/dev/null)
+  grep -q '\.debug_info' <<<"$sections" && fail "the packaged $binary carries debug information"
+  grep -q '\.symtab' <<<"$sections" && fail "the packaged $binary is not stripped (it has a symbol table)"
+  if command -v hardening-check >/dev/null && ! "${hardening[@]}" "$binary"; then
+    fail "the packaged $binary lacks hardening (above)"
   fi
-fi
+  id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
+  if [[ -z $id ]]; then
+    fail "the packaged $binary has no build id"
+  else
+    debug="$root/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    if [[ ! -f $debug ]]; then
+      fail "the dbgsym package lacks /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    elif ! readelf -S -W "$debug" 2>/dev/null | grep -q '\.debug_info'; then
+      fail "the debug file of build id $id has no debug information"
+    fi
+  fi
+done
 
 # Each icon has the size its folder names.
 for size in 32 128 256; do

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/linux/start/runtime_dir.hpp"
+
 namespace brindel::gtk {
 namespace {
 
@@ -23,7 +25,9 @@ void start_url_opener(const std::string& opener, const std::string& url) noexcep
     const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
                                                 G_SPAWN_STDERR_TO_DEV_NULL);
     GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, &pid, nullptr)) return;
+    // The user's own environment: the browser it may start outlives the shell.
+    g_auto(GStrv) envp = start::environment_for_children();
+    if (!g_spawn_async(nullptr, argv, envp, flags, nullptr, nullptr, &pid, nullptr)) return;
     g_child_watch_add(pid, &reap, nullptr);
   } catch (...) {
   }
