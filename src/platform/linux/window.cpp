@@ -80,6 +80,13 @@ void GtkMainWindow::build_web_view() {
         nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager_.get(), script);
   }
+  for (std::string_view source : spec_.frame_scripts) {
+    const std::string text(source);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_.get(), script);
+  }
   const RenderingChoice rendering = prepare_rendering();
   web_view_ = context_ ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                       "user-content-manager", content_manager_.get(), nullptr))
