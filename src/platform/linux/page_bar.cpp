@@ -33,6 +33,8 @@ GtkWidget* GtkMainWindow::build_page_bar() {
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(page_bar_))), page_bar_label_);
   gtk_widget_show(page_bar_label_);
   page_bar_button_ = gtk_info_bar_add_button(GTK_INFO_BAR(page_bar_), "Try now", kActionResponse);
+  // A click leaves the keyboard in the page.
+  gtk_widget_set_focus_on_click(page_bar_button_, FALSE);
   connect(page_bar_, "response", G_CALLBACK(on_page_bar_response));
   return page_bar_;
 }
@@ -66,7 +68,12 @@ void GtkMainWindow::hide_page_notice() noexcept {
   page_notice_.reset();
   page_notice_reason_.clear();
   if (page_bar_tick_) g_source_remove(std::exchange(page_bar_tick_, 0U));
-  if (page_bar_) gtk_widget_hide(page_bar_);
+  if (!page_bar_) return;
+  // Keys pressed on the bar's button must not end up nowhere once it is gone.
+  GtkWidget* focus = window_ ? gtk_window_get_focus(window_) : nullptr;
+  const bool had_focus = focus && (focus == page_bar_ || gtk_widget_is_ancestor(focus, page_bar_));
+  gtk_widget_hide(page_bar_);
+  if (had_focus && web_view_) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
 
 void GtkMainWindow::page_came_back() noexcept {

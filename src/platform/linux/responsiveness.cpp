@@ -99,7 +99,7 @@ void GtkMainWindow::update_responsiveness() {
   if (unresponsive && !unresponsive_since_) {
     unresponsive_since_ = RetryBackoff::Clock::now();
     if (reload_pending_) {
-      restart_page(true);  // the user asked already
+      restart_page_soon();  // the user asked already
       return;
     }
     show_page_notice(notices::PageProblem::NotResponding);
