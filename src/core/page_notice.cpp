@@ -33,18 +33,19 @@ std::string in_time(std::chrono::seconds left) {
 
 PageNotice compose(PageProblem problem, std::string_view reason, std::optional<std::chrono::seconds> left) {
   const std::string why = sentence(reason);
-  const std::string because = why.empty() ? std::string() : " " + why;
+  const std::string because = why.empty() ? std::string() : why + " ";
   switch (problem) {
     case PageProblem::CannotReach:
-      return {"Brindel cannot reach the chat." + because + " " + when("Trying again", left), "Try now"};
+      return {"Brindel cannot reach the chat.", because + when("Trying again", left), "Try now"};
     case PageProblem::ProcessEnded:
-      return {"The chat stopped unexpectedly." + because + " " + when("Starting it again", left), "Try now"};
+      return {"The chat stopped unexpectedly.", because + when("Starting it again", left), "Try now"};
     case PageProblem::NotResponding:
-      return {"The chat is not responding. Brindel restarts it " +
-                  (left && left->count() > 0 ? in_time(*left) : std::string("now")) + " unless it recovers.",
+      return {"The chat is not responding.",
+              "Brindel restarts it " + (left && left->count() > 0 ? in_time(*left) : std::string("now")) +
+                  " unless it recovers.",
               "Restart now"};
     case PageProblem::Restarted:
-      return {"The chat stopped responding and Brindel restarted it.", {}};
+      return {"The chat stopped responding and Brindel restarted it.", {}, {}};
   }
   return {};
 }

@@ -22,7 +22,9 @@ enum class PageProblem {
 };
 
 struct PageNotice {
-  std::string message;
+  // What happened, then why and what comes next (may be empty).
+  std::string headline;
+  std::string detail;
   // The one action the bar offers (the same as F5), or empty.
   std::string action;
 };

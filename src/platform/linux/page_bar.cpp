@@ -109,8 +109,9 @@ void GtkMainWindow::update_page_notice() {
       break;
   }
   const notices::PageNotice notice = notices::compose(*page_notice_, page_notice_reason_, left);
-  // Plain text: the reason may carry what a server sent.
-  gtk_label_set_text(GTK_LABEL(page_bar_label_), notice.message.c_str());
+  // Escaped: the reason may carry what a server sent.
+  g_autofree gchar* markup = g_markup_printf_escaped("<b>%s</b> %s", notice.headline.c_str(), notice.detail.c_str());
+  gtk_label_set_markup(GTK_LABEL(page_bar_label_), markup);
   gtk_button_set_label(GTK_BUTTON(page_bar_button_), notice.action.c_str());
   gtk_widget_set_visible(page_bar_button_, !notice.action.empty());
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(page_bar_), notice.action.empty());

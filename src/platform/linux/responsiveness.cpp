@@ -51,6 +51,8 @@ void GtkMainWindow::on_page_load_changed(WebKitWebView*, WebKitLoadEvent event, 
     if (event == WEBKIT_LOAD_STARTED) self->reload_pending_ = false;
     if (event == WEBKIT_LOAD_COMMITTED) {
       self->page_committed_ = true;
+      // A question of the page that went is moot.
+      self->finish_script_dialog(GTK_RESPONSE_CANCEL);
       self->script_dialogs_.page_loaded();
     }
   } catch (...) {
