@@ -6,6 +6,7 @@ import os
 import shutil
 import sys
 import threading
+import time
 
 from brindel_e2e import SKIP, Suite, require_free_port, wait_until, x
 from native_ui import dialogs, press
@@ -16,6 +17,17 @@ suite = Suite("dialogs")
 
 def main_loads(t):
     return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
+
+
+def answering(shell):
+    """Waits until the page runs commands. Right after a reload the old page's long poll may
+    still take a command and drop it: ask again until one is answered."""
+    def ping():
+        try:
+            return shell.run("1", timeout=2) == 1
+        except AssertionError:
+            return False
+    wait_until(ping, 20, "the reloaded page to answer")
 
 
 def beacon(t, kind, extra="{}"):
@@ -54,9 +66,12 @@ def alert_loop(t):
     start_alert_loop(t)
     wait_until(lambda: t.server.of_kind("looping"), 15, "the loop to begin")
     loads = len(main_loads(t))
+    pressed = time.monotonic()
     press(shell, "F5")
     wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5")
+    print("the app page was back %.1f s after F5" % (time.monotonic() - pressed))
     wait_until(lambda: not script_dialogs(shell), 5, "the dialog to go with the page")
+    answering(shell)
 
     # Escape on two dialogs; the rest are answered at once, and F5 still reloads.
     start_alert_loop(t)
@@ -66,17 +81,22 @@ def alert_loop(t):
     wait_until(lambda: t.server.of_kind("answered"), 15, "the loop's later alerts to be answered at once")
     assert not script_dialogs(shell), script_dialogs(shell)
     loads = len(main_loads(t))
+    pressed = time.monotonic()
     press(shell, "F5")
     wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5 in a loop of unshown dialogs")
+    print("the app page was back %.1f s after F5 in the loop of unshown dialogs" % (time.monotonic() - pressed))
+    answering(shell)
 
     # Ctrl+Q over a dialog.
     start_alert_loop(t)
     new_dialog(shell, seen, "a dialog of the third loop")
+    pressed = time.monotonic()
     press(shell, "ctrl+q")
     try:
         status = shell.proc.wait(timeout=5)
     except Exception:
         raise AssertionError("Ctrl+Q did not quit within 5 s over a dialog")
+    print("the shell quit %.1f s after Ctrl+Q over a dialog" % (time.monotonic() - pressed))
     assert status == 0, status
 
 

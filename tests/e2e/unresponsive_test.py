@@ -15,6 +15,17 @@ def main_loads(t):
     return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
 
 
+def answering(shell):
+    """Waits until the page runs commands. Right after a reload the old page's long poll may
+    still take a command and drop it: ask again until one is answered."""
+    def ping():
+        try:
+            return shell.run("1", timeout=2) == 1
+        except AssertionError:
+            return False
+    wait_until(ping, 20, "the reloaded page to answer")
+
+
 def start_endless_loop(t):
     """Starts an endless loop in the page and waits until it runs: right before it loops,
     the page sends a beacon (which leaves at once, unlike a title or a fetch)."""
@@ -33,9 +44,11 @@ def endless_loop_then_f5(t):
     shell = t.shell
     start_endless_loop(t)
     loads = len(main_loads(t))
+    pressed = time.monotonic()
     press(shell, "F5")
     wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5")
-    assert shell.run("1") == 1
+    print("the app page was back %.1f s after F5" % (time.monotonic() - pressed))
+    answering(shell)
     assert shell.proc.poll() is None
 
 
@@ -43,15 +56,17 @@ def endless_loop_then_f5(t):
 def unresponsive_page_is_restarted(t):
     shell = t.shell
     start_endless_loop(t)
+    looping = time.monotonic()
     loads = len(main_loads(t))
     # Nobody touches the window: the shell notices by itself.
     text = wait_until(lambda: "not responding" in bar_text(shell) and bar_text(shell), 40,
                       "the bar to say the chat is not responding")
+    print("the bar came up %.1f s after the page began to loop" % (time.monotonic() - looping))
     assert re.search(r"restarts it in \d+ s", text), text
     began = time.monotonic()
     wait_until(lambda: len(main_loads(t)) > loads, 45, "the app page after the restart")
     print("restarted %.1f s after the bar came up" % (time.monotonic() - began))
-    assert shell.run("1") == 1
+    answering(shell)
     wait_until(lambda: "restarted it" in bar_text(shell), 10, lambda: "the bar to say so, not %r" % bar_text(shell))
 
 

@@ -10,8 +10,11 @@
 namespace brindel::gtk {
 namespace {
 
+// A page that hangs is noticed within two rounds: the probe of the next round is overdue
+// by the round after (the wait is a little shorter than a round, as the rounds of a
+// timer in whole seconds drift).
 constexpr guint kProbeSeconds = 10;
-constexpr std::chrono::seconds kProbeOverdue{10};
+constexpr std::chrono::seconds kProbeOverdue{8};
 
 struct ProbeReply {
   std::weak_ptr<GtkMainWindow> window;
