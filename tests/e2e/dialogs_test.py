@@ -4,11 +4,11 @@ opens a dialog only on a click, one at a time, and a frame of another origin ope
 import http.server
 import os
 import shutil
-import sys
+import ssl
 import threading
 import time
 
-from brindel_e2e import SKIP, Suite, require_free_port, wait_until, x
+from brindel_e2e import Skip, Suite, require_free_port, wait_until, x
 from native_ui import dialogs, press
 from other_origin_test import SYSTEM_BUNDLE, make_certificates
 
@@ -186,8 +186,6 @@ parent.postMessage({answers, waited: performance.now() - began}, '*');
 
 
 def serve_frame(port, crt, key, page):
-    import ssl
-
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
@@ -213,7 +211,6 @@ def serve_frame(port, crt, key, page):
 @suite.check("alert, confirm and prompt of a frame of another origin open no dialog", shell=False)
 def cross_origin_frame(t):
     if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
-        from brindel_e2e import Skip
         raise Skip("a frame of another origin needs root, unshare and openssl")
     crt, key, bundle = make_certificates(t.tmp)
     httpd = serve_frame(t.opts.other_port, crt, key, lambda: FRAME_PAGE)
