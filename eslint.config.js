@@ -33,7 +33,7 @@ module.exports = [
     languageOptions: {
       globals: Object.fromEntries(
         ['scripts', 'settings', 'test', 'eq', 'assert', 'nextFrame', 'waitFor', 'nextEvent', 'timersPassed',
-          'versionLabel', 'moveFocus', 'recordTitles', 'shownTitle', 'reportedTitles', 'freshInstance', 'click', '__log'].map((name) => [name, 'readonly']),
+          'versionLabel', 'moveFocus', 'recordTitles', 'shownTitle', 'reportedTitles', 'reportedDialogs', 'freshInstance', 'click', '__log'].map((name) => [name, 'readonly']),
       ),
     },
     rules: { 'no-unused-vars': ['error', { vars: 'local', args: 'none', caughtErrors: 'none' }], 'no-implicit-globals': 'off', 'no-redeclare': 'off' },

@@ -162,6 +162,10 @@ set(BRINDEL_SCRIPT_SOURCES
       "${_s}/integration/mentions.js"
       "${_s}/integration/fetch.js"
       "${_s}/integration/sync-loop.js"
+    END
+  SCRIPT frames
+    SCOPE
+      "${_s}/frames.js"
     END)
 unset(_s)
 set(_brindel_script_files ${BRINDEL_SCRIPT_SOURCES})
@@ -171,7 +175,8 @@ set(BRINDEL_EMBED_OUTPUTS
   "${BRINDEL_GENERATED_DIR}/embedded_assets.hpp"
   "${BRINDEL_GENERATED_DIR}/scripts/globals.js"
   "${BRINDEL_GENERATED_DIR}/scripts/attachments.js"
-  "${BRINDEL_GENERATED_DIR}/scripts/integration.js")
+  "${BRINDEL_GENERATED_DIR}/scripts/integration.js"
+  "${BRINDEL_GENERATED_DIR}/scripts/frames.js")
 add_custom_command(
   OUTPUT ${BRINDEL_EMBED_OUTPUTS}
   COMMAND ${CMAKE_COMMAND}

@@ -42,6 +42,9 @@ test_packages=(
   python3-gi
   gir1.2-glib-2.0
   gir1.2-gtk-3.0
+  # the shell's own widgets read through the accessibility tree
+  at-spi2-core
+  gir1.2-atspi-2.0
   openssl
   iproute2
   appstream
@@ -69,6 +72,10 @@ screenshot_packages=(
   x11-utils
   xdotool
   imagemagick
+  # tools/screenshot-cannot-reach.sh reads the bar as a screen reader does
+  python3-gi
+  at-spi2-core
+  gir1.2-atspi-2.0
 )
 
 case ${1:-test} in

@@ -37,6 +37,7 @@ Status setup_main_window(platform::Application& app) {
 
   spec.scripts = {embedded::script_globals, embedded::script_attachments,
                   embedded::script_integration};
+  spec.frame_scripts = {embedded::script_frames};
   spec.media_origin = app_origin_text;
 
   // The handler owns its last unread count for as long as the window lives.

@@ -46,6 +46,8 @@ struct WindowSpec {
   std::string start_url;
   // Injected into the main frame only, at document start, in this order.
   std::vector<std::string_view> scripts;
+  // Injected into every frame, subframes included, at document start.
+  std::vector<std::string_view> frame_scripts;
   std::function<void(MainWindow& window, std::string_view title)> on_title_changed;
   // True allows the navigation. `source` says what the engine tells of its origin.
   std::function<bool(const url::Url& url, const navigation::LaunchSource& source)> on_navigation;

@@ -1,5 +1,6 @@
-// Runs one JavaScript test file inside a page, in real WebKitGTK, with the three scripts
-// injected exactly as the shell injects them (top frame only, document start, in order).
+// Runs one JavaScript test file inside a page, in real WebKitGTK, with the scripts injected
+// exactly as the shell injects them: the three of the top frame (document start, in order)
+// and the one of every frame.
 //
 //   web-harness --scripts DIR --url URL --lib lib.js --test file.test.js
 //               --version V --app-origin O --backend-origin O [--order reverse] [--timeout SECONDS]
@@ -8,7 +9,9 @@
 // the build settings the scripts were made with as `settings` ({version, appOrigin,
 // backendOrigin, order}), and resolves to {passed, failed, log}. A test may ask the harness
 // to move window focus away and back, and for the titles the web view reported (a script
-// message handler of the harness only; the shell has none).
+// message handler of the harness only; the shell has none). Script dialogs are answered at
+// once as the engine's defaults (confirm false, prompt null) and recorded, for the dialogs
+// action to return.
 // Prints "N passed, N failed"; exits 0 only when something passed and nothing failed.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -33,6 +36,8 @@ struct Harness {
   int exit_code = 2;
   // Every title the web view reported, as the shell's title handler would see them.
   nlohmann::json reported_titles = nlohmann::json::array();
+  // The message of every script dialog that reached the web view.
+  nlohmann::json dialogs = nlohmann::json::array();
 };
 
 std::string read_file(const std::string& path) {
@@ -84,7 +89,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   const std::string body = read_file(h->lib_path) + "\n" + read_file(h->test_path) + "\nreturn await __runTests();\n";
   GVariantBuilder scripts;
   g_variant_builder_init(&scripts, G_VARIANT_TYPE("a{sv}"));
-  for (const char* name : {"globals", "attachments", "integration"}) {
+  for (const char* name : {"globals", "attachments", "integration", "frames"}) {
     const std::string text = read_file(h->scripts_dir + "/" + name + ".js");
     g_variant_builder_add(&scripts, "{sv}", name, g_variant_new_string(text.c_str()));
   }
@@ -116,11 +121,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // The reply is made in the context the message arrived in: a context of its own per
   // message (a new VM each time) crashes now and then while the reply is serialized.
   JSCContext* context = jsc_value_get_context(value);
-  if (action == "titles") {
-    // The titles reported since the last ask, as a JSON array text.
-    const std::string titles = h->reported_titles.dump();
-    h->reported_titles = nlohmann::json::array();
-    g_autoptr(JSCValue) answer = jsc_value_new_string(context, titles.c_str());
+  if (action == "titles" || action == "dialogs") {
+    // What was reported since the last ask, as a JSON array text.
+    nlohmann::json& list = action == "titles" ? h->reported_titles : h->dialogs;
+    const std::string reported = list.dump();
+    list = nlohmann::json::array();
+    g_autoptr(JSCValue) answer = jsc_value_new_string(context, reported.c_str());
     webkit_script_message_reply_return_value(reply, answer);
     return TRUE;
   }
@@ -163,6 +169,13 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
+  {
+    const std::string text = read_file(h.scripts_dir + "/frames.js");
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
   g_signal_connect(manager, "script-message-with-reply-received::brindelHarness", G_CALLBACK(on_message), &h);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "brindelHarness", nullptr);
 
@@ -182,6 +195,12 @@ int main(int argc, char** argv) {
   g_signal_connect(h.view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer data) {
                      const gchar* title = webkit_web_view_get_title(view);
                      static_cast<Harness*>(data)->reported_titles.push_back(title ? title : "");
+                   }),
+                   &h);
+  g_signal_connect(h.view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) -> gboolean {
+                     const gchar* message = webkit_script_dialog_get_message(dialog);
+                     static_cast<Harness*>(data)->dialogs.push_back(message ? message : "");
+                     return TRUE;
                    }),
                    &h);
   // Popups stay closed: a test sees window.open's result, nothing else opens.

@@ -76,6 +76,12 @@ async function reportedTitles() {
   return JSON.parse(await window.webkit.messageHandlers.brindelHarness.postMessage('titles'));
 }
 
+// The messages of the script dialogs that reached the web view since the last call, oldest
+// first; the harness answers each at once (alert returns, confirm false, prompt null).
+async function reportedDialogs() {
+  return JSON.parse(await window.webkit.messageHandlers.brindelHarness.postMessage('dialogs'));
+}
+
 // The title the document shows (and the engine reports), which is not always what the
 // page reads from document.title.
 function shownTitle(doc = document) {

@@ -11,7 +11,7 @@ void GtkMainWindow::connect_window_handlers() {
   connect(window_, "destroy", G_CALLBACK(on_destroy));
 }
 
-gboolean GtkMainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean GtkMainWindow::on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event->keyval);
@@ -46,6 +46,8 @@ gboolean GtkMainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     return TRUE;
   }
   if (self->zoom_from_key(event)) return TRUE;
+  // Keys typed into the shell's own dialogs are no request of the page's.
+  if (widget == GTK_WIDGET(self->window_)) self->note_user_activation(event);
   return FALSE;
 }
 

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/dialog_allowance.hpp"
+#include "core/page_notice.hpp"
 #include "core/retry_backoff.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/shell_notices.hpp"
@@ -93,6 +96,45 @@ class GtkMainWindow final : public platform::MainWindow,
   // F5, Ctrl+R; Ctrl+Shift+R bypasses the cache.
   void reload_page(bool bypass_cache);
 
+  // page_bar.cpp: the bar above the page that says why the chat is not there.
+  GtkWidget* build_page_bar();
+  void show_page_notice(notices::PageProblem problem, std::string reason = {});
+  void hide_page_notice() noexcept;
+  // Hides the bar when it tells of a page that was due to come back (it has).
+  void page_came_back() noexcept;
+  void update_page_notice();
+  static void on_page_bar_response(GtkInfoBar*, gint, gpointer);
+
+  // responsiveness.cpp: a page that stops answering is restarted, by F5 or after a while.
+  void connect_responsiveness_handlers();
+  static void on_responsive_changed(GObject*, GParamSpec*, gpointer);
+  static void on_page_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  void probe_page();
+  void update_responsiveness();
+  void forget_responsiveness() noexcept;
+  // Closes the page's dialogs and stops every timer of the watch and the bar.
+  void stop_page_watch() noexcept;
+  // Ends the web process and loads the app page in a new one; `by_user` says nothing need
+  // be told.
+  void restart_page(bool by_user);
+  void restart_page_soon();
+
+  // dialogs.cpp: the page's script and print dialogs, which never hold the user.
+  void connect_dialog_handlers();
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
+  static gboolean on_dialog_key(GtkWidget*, GdkEventKey*, gpointer);
+  static void on_script_dialog_response(GtkDialog*, gint, gpointer);
+  void show_script_dialog(WebKitScriptDialog* dialog);
+  void finish_script_dialog(gint response) noexcept;
+  void run_print_dialog(WebKitPrintOperation* operation);
+  // Answers an open script dialog as cancelled and closes the print dialog; true when one
+  // was open.
+  bool close_dialogs() noexcept;
+  // A click or key of the user reached the page.
+  void note_user_activation(const GdkEventKey* key);
+
   void connect(gpointer instance, const char* signal, GCallback callback);
 
   // Main loop only from here to the snapshot.
@@ -112,9 +154,40 @@ class GtkMainWindow final : public platform::MainWindow,
   std::string retry_uri_;  // the page to bring back; empty while none is due
   RetryBackoff::Delay retry_delay_{};
   guint retry_source_ = 0;  // the timer of the due retry, once it runs
+  RetryBackoff::Clock::time_point retry_due_{};  // when retry_source_ fires
   // After a failed load the engine loads its error text in a load of its own; a retry
   // started before that one ends would be replaced by it.
   enum class ErrorText { None, Due, Loading } error_text_ = ErrorText::None;
+
+  GtkWidget* page_bar_ = nullptr;  // owned by the window, as are its label and button
+  GtkWidget* page_bar_label_ = nullptr;
+  GtkWidget* page_bar_button_ = nullptr;
+  std::optional<notices::PageProblem> page_notice_;  // what the bar shows, if shown
+  std::string page_notice_reason_;
+  guint page_bar_tick_ = 0;  // counts down while the bar shows a time
+
+  // Unresponsive: the engine says so, or the probe (a script run in the page) has waited
+  // too long for its answer; the engine looks only while it waits for the page itself.
+  bool engine_unresponsive_ = false;
+  bool probe_overdue_ = false;
+  std::optional<RetryBackoff::Clock::time_point> probe_sent_;
+  unsigned probe_id_ = 0;  // answers to an older probe are dropped
+  guint probe_source_ = 0;
+  bool page_committed_ = false;  // the current web process shows a document
+  std::optional<RetryBackoff::Clock::time_point> unresponsive_since_;
+  // The user asked for a reload that the page has not started yet.
+  bool reload_pending_ = false;
+  guint restart_source_ = 0;
+
+  struct ScriptDialogUnref {
+    void operator()(WebKitScriptDialog* dialog) const noexcept { webkit_script_dialog_unref(dialog); }
+  };
+  dialogs::ScriptDialogAllowance script_dialogs_;
+  dialogs::PrintAllowance print_;
+  std::unique_ptr<WebKitScriptDialog, ScriptDialogUnref> script_dialog_;  // the one waiting for the user
+  GtkWidget* script_dialog_widget_ = nullptr;
+  GtkWidget* script_dialog_entry_ = nullptr;  // a prompt's text field
+  GtkWidget* print_dialog_ = nullptr;  // while the print dialog runs
 
   // The snapshot: written on the main loop as GTK reports changes, read from any thread.
   std::atomic<bool> alive_{false};

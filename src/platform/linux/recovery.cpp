@@ -39,13 +39,19 @@ void GtkMainWindow::connect_recovery_handlers() {
 }
 
 void GtkMainWindow::on_web_process_terminated(WebKitWebView* view,
-                                              WebKitWebProcessTerminationReason, gpointer data) {
+                                              WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
+  // Only the shell ends a web process by the API, and loads the app page itself then.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   try {
+    self->close_dialogs();
+    self->forget_responsiveness();
     const gchar* shown = webkit_web_view_get_uri(view);
     self->error_text_ = ErrorText::None;  // nothing will be shown in the dead process's place
     self->schedule_retry(shown && *shown ? shown : self->spec_.start_url);
     self->start_retry_timer();
+    self->show_page_notice(notices::PageProblem::ProcessEnded,
+                           reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "It used more memory than allowed" : "");
   } catch (...) {
   }
 }
@@ -56,8 +62,12 @@ gboolean GtkMainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* f
   try {
     if (deliberate(error) || !failing_uri) return FALSE;
     self->error_text_ = ErrorText::Due;
+    self->reload_pending_ = false;
     // Pages of other sites are the user's to reload, as in a browser.
-    if (same_origin(failing_uri, self->spec_.start_url)) self->schedule_retry(failing_uri);
+    if (same_origin(failing_uri, self->spec_.start_url)) {
+      self->schedule_retry(failing_uri);
+      self->show_page_notice(notices::PageProblem::CannotReach, error->message ? error->message : "");
+    }
   } catch (...) {
   }
   return FALSE;  // the engine shows its error text
@@ -73,6 +83,7 @@ void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
       self->start_retry_timer();
     } else if (event == WEBKIT_LOAD_FINISHED && self->error_text_ == ErrorText::None) {
       self->backoff_.page_up(RetryBackoff::Clock::now());
+      if (self->retry_uri_.empty()) self->page_came_back();
     }
   } catch (...) {
   }
@@ -99,6 +110,7 @@ void GtkMainWindow::schedule_retry(std::string uri) {
 
 void GtkMainWindow::start_retry_timer() {
   if (retry_uri_.empty() || retry_source_) return;
+  retry_due_ = RetryBackoff::Clock::now() + retry_delay_;
   retry_source_ = g_timeout_add(
       static_cast<guint>(retry_delay_.count()),
       [](gpointer data) -> gboolean {
@@ -128,12 +140,23 @@ void GtkMainWindow::cancel_retry() noexcept {
 void GtkMainWindow::reload_page(bool bypass_cache) {
   if (!web_view_) return;
   try {
-    if (!retry_uri_.empty() && error_text_ == ErrorText::None) {
+    close_dialogs();
+    // The user is leaving this page load: whatever it still asks is answered at once.
+    script_dialogs_.stop();
+    if (page_notice_ == notices::PageProblem::Restarted) hide_page_notice();
+    if (unresponsive_since_) {
+      restart_page(true);  // a reload would wait behind the page's own script
+    } else if (!retry_uri_.empty() && error_text_ == ErrorText::None) {
       retry_now();  // the page due to come back, not the error text
-    } else if (bypass_cache) {
-      webkit_web_view_reload_bypass_cache(web_view_);
+      update_page_notice();
     } else {
-      webkit_web_view_reload(web_view_);
+      // Should the page not start it, the engine soon calls it unresponsive.
+      reload_pending_ = true;
+      if (bypass_cache) {
+        webkit_web_view_reload_bypass_cache(web_view_);
+      } else {
+        webkit_web_view_reload(web_view_);
+      }
     }
   } catch (...) {
   }

@@ -28,6 +28,8 @@ void GtkMainWindow::build(GtkApplication* app) {
   connect_window_handlers();
   connect_download_handlers();
   connect_recovery_handlers();
+  connect_responsiveness_handlers();
+  connect_dialog_handlers();
   alive_ = true;
 
   const WindowEntry& entry = spec_.entry;
@@ -80,6 +82,13 @@ void GtkMainWindow::build_web_view() {
         nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager_.get(), script);
   }
+  for (std::string_view source : spec_.frame_scripts) {
+    const std::string text(source);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_.get(), script);
+  }
   const RenderingChoice rendering = prepare_rendering();
   web_view_ = context_ ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                       "user-content-manager", content_manager_.get(), nullptr))
@@ -90,7 +99,11 @@ void GtkMainWindow::build_web_view() {
   // handler never opens a window.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   enable_spell_checking(webkit_web_view_get_context(web_view_));
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  // The bar that tells why the chat is not there sits above the page.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), build_page_bar(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
 }
 
 void GtkMainWindow::connect(gpointer instance, const char* signal, GCallback callback) {
@@ -99,6 +112,7 @@ void GtkMainWindow::connect(gpointer instance, const char* signal, GCallback cal
 
 GtkMainWindow::~GtkMainWindow() {
   cancel_retry();
+  stop_page_watch();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -108,9 +122,11 @@ void GtkMainWindow::forget_widgets() noexcept {
   focused_ = false;
   set_uri_snapshot(nullptr);
   cancel_retry();
+  stop_page_watch();
   connections_.clear();
   window_ = nullptr;
   web_view_ = nullptr;
+  page_bar_ = nullptr;
 }
 
 void GtkMainWindow::set_uri_snapshot(const gchar* uri) {

@@ -231,6 +231,13 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
                              forMainFrameOnly:YES] autorelease];
     [scripts addUserScript:script];
   }
+  for (std::string_view source : self->spec_.frame_scripts) {
+    WKUserScript* script =
+        [[[WKUserScript alloc] initWithSource:ns_string(source)
+                                injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                             forMainFrameOnly:NO] autorelease];
+    [scripts addUserScript:script];
+  }
   WKWebViewConfiguration* configuration = [[[WKWebViewConfiguration alloc] init] autorelease];
   [configuration setUserContentController:scripts];
 

@@ -1,0 +1,91 @@
+"""Reads the shell's own widgets (the bar above the page, the page's dialogs) as a user
+and a screen reader meet them: the bar through the accessibility tree, whose extents also
+say where to click; the dialogs as windows of the shell on the display. Nothing here needs
+a hook in the product."""
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+from brindel_e2e import x  # noqa: E402
+
+# Where the page's own tree starts: the bar is never inside it.
+_PAGE_ROLES = {Atspi.Role.DOCUMENT_WEB, Atspi.Role.DOCUMENT_FRAME}
+
+
+def _application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # noqa: BLE001 - an application that went away meanwhile
+            continue
+    return None
+
+
+def _walk(node, depth=0):
+    yield node
+    if depth > 40 or node.get_role() in _PAGE_ROLES:
+        return
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from _walk(child, depth + 1)
+
+
+def _showing(node):
+    return node.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+class Bar:
+    """What the bar above the page shows: its text and its buttons by name."""
+
+    def __init__(self, text, buttons):
+        self.text = text
+        self.buttons = buttons
+
+    def __repr__(self):
+        return "Bar(%r, buttons=%r)" % (self.text, sorted(self.buttons))
+
+
+def info_bar(pid):
+    """The bar above the page of shell `pid` while it shows, else None."""
+    app = _application(pid)
+    if app is None:
+        return None
+    # Fresh answers: the bar's text changes every second.
+    app.clear_cache()
+    try:
+        for node in _walk(app):
+            if node.get_role() == Atspi.Role.INFO_BAR and _showing(node):
+                labels = [n.get_name() for n in _walk(node) if n.get_role() == Atspi.Role.LABEL and _showing(n)]
+                buttons = {n.get_name(): n for n in _walk(node)
+                           if n.get_role() == Atspi.Role.PUSH_BUTTON and _showing(n)}
+                return Bar(" ".join(label for label in labels if label), buttons)
+    except GLib.Error:
+        return None  # the tree changed under the walk: ask again
+    return None
+
+
+def center(node):
+    """The point on the screen in the middle of `node`."""
+    extents = node.get_extents(Atspi.CoordType.SCREEN)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def dialogs(shell):
+    """The windows the shell shows besides its main window, as (window id, name) pairs."""
+    found = []
+    for wid in x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid)).split():
+        if wid != shell.wid:
+            found.append((wid, x("xdotool", "getwindowname", wid)))
+    return found
+
+
+def press(shell, combo):
+    """Presses `combo` in the shell's main window without asking the page anything (a page
+    that loops, or waits on a dialog, answers nothing)."""
+    x("xdotool", "windowfocus", "--sync", shell.wid)
+    x("xdotool", "key", "--clearmodifiers", combo)
