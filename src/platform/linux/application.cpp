@@ -40,11 +40,12 @@ class GtkApp final : public Application {
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     if (!web_context_) {
-      if (const std::string trouble = gtk::prepare_website_data(config_.bundle_identifier); !trouble.empty()) {
-        std::fprintf(stderr, "%s\n", trouble.c_str());
-        notices_->post("Your login will not be kept", trouble, nullptr);
+      const gtk::WebsiteData data = gtk::prepare_website_data(config_.bundle_identifier);
+      if (!data.trouble.empty()) {
+        std::fprintf(stderr, "%s\n", data.trouble.c_str());
+        notices_->post("Your login will not be kept", data.trouble, nullptr);
       }
-      web_context_ = gtk::make_web_context(config_.bundle_identifier);
+      web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
     }
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
     if (!window) return window.error();

@@ -67,18 +67,23 @@ int make_private_cookie_store(const std::string& folder) {
 
 }  // namespace
 
-std::string prepare_website_data(std::string_view app_id) {
+WebsiteData prepare_website_data(std::string_view app_id) {
   const std::string id(app_id);
   const std::string data = folder_of(g_get_user_data_dir(), id);
   // The cache (pages, images, HSTS) holds the chat's content too; without it everything
   // still works, only slower.
-  (void)make_private_folder(folder_of(g_get_user_cache_dir(), id));
+  const int cache_failed = make_private_folder(folder_of(g_get_user_cache_dir(), id));
   int failed = make_private_folder(data);
+  WebsiteData result;
+  result.folders = failed == 0 && cache_failed == 0;
   if (failed == 0) failed = probe_writing(data);
   if (failed == 0) failed = make_private_cookie_store(data);
-  if (failed == 0) return {};
-  return "Brindel cannot write its website data in " + data + " (" + g_strerror(failed) +
-         "): you will have to sign in again at every start.";
+  if (failed == 0 && result.folders) return result;
+  const std::string where = failed != 0 ? data : folder_of(g_get_user_cache_dir(), id);
+  result.trouble = "Brindel cannot write its website data in " + where + " (" +
+                   g_strerror(failed != 0 ? failed : cache_failed) +
+                   "): you will have to sign in again at every start.";
+  return result;
 }
 
 }  // namespace brindel::gtk
