@@ -17,17 +17,21 @@
 
 #include "core/notifications/click.hpp"
 #include "platform/macos/notifications.hpp"
-#include "platform/macos/objc_runtime.hpp"
+#include "objc_send.hpp"
+#include "platform/macos/sdk.hpp"
 #include "stand_ins.hpp"
 
-// The protocol becomes known to the runtime through a class that adopts it, as on macOS
-// where Foundation's classes do.
-@protocol NSObject
-@end
-__attribute__((objc_root_class)) @interface BrindelTestProtocolCarrier <NSObject>
+// The protocols become known to the runtime through a class that adopts them, as on macOS
+// where the frameworks' classes do (the delegate protocol inherits NSObject). The carrier is
+// never instantiated, so the methods NSObject requires are left out.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wprotocol"
+__attribute__((objc_root_class))
+@interface BrindelTestProtocolCarrier <UNUserNotificationCenterDelegate>
 @end
 @implementation BrindelTestProtocolCarrier
 @end
+#pragma clang diagnostic pop
 
 namespace brindel::test::macos {
 namespace {
@@ -216,13 +220,15 @@ TEST(MacNotifications, DelegateClassIsRegisteredAsSpecifiedAndInstalledOnce) {
     ASSERT_NE(cls, Nil);
     EXPECT_STREQ(class_getName(cls), "BrindelNotificationDelegate");
     EXPECT_EQ(class_getSuperclass(cls), objc_getClass("NSObject"));
-    Protocol* ns_object = objc_getProtocol("NSObject");
-    ASSERT_NE(ns_object, nullptr);
-    EXPECT_TRUE(class_conformsToProtocol(cls, ns_object));
     unsigned int protocol_count = 0;
     Protocol** protocols = class_copyProtocolList(cls, &protocol_count);
-    EXPECT_EQ(protocol_count, 1U);
+    std::vector<std::string> protocol_names;
+    for (unsigned int i = 0; i < protocol_count; ++i) {
+      protocol_names.push_back(protocol_getName(protocols[i]));
+    }
     std::free(protocols);
+    std::sort(protocol_names.begin(), protocol_names.end());
+    EXPECT_THAT(protocol_names, ElementsAre("NSObject", "UNUserNotificationCenterDelegate"));
 
     unsigned int method_count = 0;
     Method* methods = class_copyMethodList(cls, &method_count);
@@ -306,6 +312,7 @@ void click_through_delegate(id response) {
                    id{nil}, response, completion);
 }
 
+// The click is handed over and completed at once; the activation waits on the main queue.
 TEST(MacNotifications, ClickActivatesHandsTheExactIdentifierOverAndCompletesLast) {
   const std::vector<std::string> identifiers = {
       "t-1",
@@ -324,11 +331,11 @@ TEST(MacNotifications, ClickActivatesHandsTheExactIdentifierOverAndCompletesLast
       SCOPED_TRACE(identifier);
       const auto before = messages().size();
       click_through_delegate(make_response(identifier));
+      EXPECT_EQ(run_main_queue(), 1U);
       const auto log = messages();
       const std::vector<std::string> tail(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
-      EXPECT_THAT(tail, ElementsAre("NSApplication.sharedApplication",
-                                    "NSApplication.activateIgnoringOtherApps:=YES",
-                                    "click:" + identifier, "completion"));
+      EXPECT_THAT(tail, ElementsAre("click:" + identifier, "completion", "NSApplication.sharedApplication",
+                                    "NSApplication.activateIgnoringOtherApps:=YES"));
     }
   });
 }
@@ -356,10 +363,11 @@ TEST(MacNotifications, ClickWithoutAnIdentifierStillActivatesAndCompletes) {
                                         c.with_request, c.with_notification)
                         : nil;
       click_through_delegate(response);
+      EXPECT_EQ(run_main_queue(), 1U);
       const auto log = messages();
       const std::vector<std::string> tail(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
-      EXPECT_THAT(tail, ElementsAre("NSApplication.sharedApplication",
-                                    "NSApplication.activateIgnoringOtherApps:=YES", "completion"));
+      EXPECT_THAT(tail, ElementsAre("completion", "NSApplication.sharedApplication",
+                                    "NSApplication.activateIgnoringOtherApps:=YES"));
     }
   });
 }
@@ -369,10 +377,12 @@ TEST(MacNotifications, ClickBeforeTheHandlerIsInstalledOnlyActivates) {
     install_stand_ins({});
     service::request_permission();
     click_through_delegate(make_response("early"));
+    run_main_queue();
     EXPECT_EQ(activations(), 1);
     notifications::set_click_handler([](std::string identifier) { record("first:" + identifier); });
     notifications::set_click_handler([](std::string identifier) { record("second:" + identifier); });
     click_through_delegate(make_response("late"));
+    run_main_queue();
     EXPECT_EQ(activations(), 2);
     EXPECT_TRUE(sent("first:late"));
     EXPECT_FALSE(sent("first:early"));
@@ -386,11 +396,41 @@ TEST(MacNotifications, ClickWithoutNSApplicationStillReachesThePage) {
     service::request_permission();
     notifications::set_click_handler([](std::string identifier) { record("click:" + identifier); });
     click_through_delegate(make_response("t"));
+    EXPECT_EQ(run_main_queue(), 0U) << "nothing to activate";
     const auto log = messages();
     ASSERT_GE(log.size(), 2U);
     EXPECT_EQ(log[log.size() - 2], "click:t");
     EXPECT_EQ(log.back(), "completion");
     EXPECT_EQ(activations(), 0);
+  });
+}
+
+// The centre delivers the click on a thread of its own; AppKit may be touched from the main
+// thread only, and the window's requests (queued there by the click handler, as the main
+// window does) must find the application already in front.
+TEST(MacNotifications, ClickFromTheCentresThreadActivatesOnTheMainQueueBeforeTheWindow) {
+  in_child([] {
+    install_stand_ins({});
+    service::request_permission();
+    notifications::set_click_handler([](std::string identifier) {
+      dispatch_async(dispatch_get_main_queue(), ^{
+        record("window:" + identifier);
+      });
+    });
+    std::thread centre([] { click_through_delegate(make_response("t")); });
+    centre.join();
+    EXPECT_FALSE(any_message_to("NSApplication")) << "AppKit used on the centre's thread";
+    EXPECT_TRUE(sent("completion"));
+    EXPECT_EQ(run_main_queue(), 2U);
+    EXPECT_EQ(activations(), 1);
+    EXPECT_EQ(activations_off_main_thread(), 0);
+    const auto log = messages();
+    const auto activated = std::find(log.begin(), log.end(), "NSApplication.activateIgnoringOtherApps:=YES");
+    const auto window = std::find(log.begin(), log.end(), "window:t");
+    ASSERT_NE(activated, log.end());
+    ASSERT_NE(window, log.end());
+    EXPECT_LT(activated - log.begin(), window - log.begin());
+    EXPECT_FALSE(sent("dispatch_async to a queue other than the main queue"));
   });
 }
 

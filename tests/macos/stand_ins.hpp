@@ -4,6 +4,7 @@
 // register a class name only once, so every scenario runs in a child process of its own.
 #include <objc/objc.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -40,6 +41,12 @@ std::vector<unsigned long> authorisation_options();
 std::vector<PostedRequest> posted_requests();
 std::vector<id> delegates_set();
 int activations();
+// Activations that did not happen on the thread that installed the stand-ins.
+int activations_off_main_thread();
+
+// Runs the blocks the service queued on the main queue, in order, on the calling thread;
+// returns how many ran.
+std::size_t run_main_queue();
 
 // Answers the deferred authorisation requests from a thread of their own.
 void answer_pending_authorisations();

@@ -1,7 +1,10 @@
 #include "stand_ins.hpp"
 
 #include <Block.h>
+#include <dispatch/dispatch.h>
 #include <objc/runtime.h>
+
+#include <deque>
 
 #include <map>
 #include <mutex>
@@ -34,6 +37,9 @@ struct State {
   std::vector<PostedRequest> posted;
   std::vector<id> delegates;
   int activations = 0;
+  int activations_off_main_thread = 0;
+  std::thread::id main_thread;
+  std::deque<dispatch_block_t> main_queue;
   std::vector<AuthorisationHandler> pending;
   std::map<id, std::string> strings;
   std::map<id, Content> contents;
@@ -294,6 +300,7 @@ void register_application(Class root) {
     log_message(self, cmd, flag ? "YES" : "NO");
     std::lock_guard lock(state().mutex);
     if (flag) ++state().activations;
+    if (std::this_thread::get_id() != state().main_thread) ++state().activations_off_main_thread;
   }, "v@:C");
   objc_registerClassPair(cls);
   state().application = class_createInstance(cls, 0);
@@ -303,6 +310,7 @@ void register_application(Class root) {
 
 void install_stand_ins(const StandInOptions& options) {
   state().options = options;
+  state().main_thread = std::this_thread::get_id();
   Class root = root_class();
   register_string(root);
   register_response_classes(root);
@@ -337,6 +345,27 @@ std::vector<id> delegates_set() {
 int activations() {
   std::lock_guard lock(state().mutex);
   return state().activations;
+}
+
+int activations_off_main_thread() {
+  std::lock_guard lock(state().mutex);
+  return state().activations_off_main_thread;
+}
+
+std::size_t run_main_queue() {
+  std::size_t ran = 0;
+  for (;;) {
+    dispatch_block_t block = nullptr;
+    {
+      std::lock_guard lock(state().mutex);
+      if (state().main_queue.empty()) return ran;
+      block = state().main_queue.front();
+      state().main_queue.pop_front();
+    }
+    block();
+    Block_release(block);
+    ++ran;
+  }
 }
 
 void answer_pending_authorisations() {
@@ -392,3 +421,21 @@ void record(std::string entry) {
 }
 
 }  // namespace brindel::test::macos
+
+// libdispatch's main queue, as far as the service uses it: a block waits until the test runs
+// the queue on the thread that installed the stand-ins, the process's main thread.
+struct dispatch_queue_s {
+  int unused;
+};
+struct dispatch_queue_s _dispatch_main_q;
+
+void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) noexcept {
+  using brindel::test::macos::record;
+  if (reinterpret_cast<void*>(queue) != static_cast<void*>(&_dispatch_main_q)) {
+    record("dispatch_async to a queue other than the main queue");
+    return;
+  }
+  dispatch_block_t copy = Block_copy(block);
+  std::lock_guard lock(brindel::test::macos::state().mutex);
+  brindel::test::macos::state().main_queue.push_back(copy);
+}

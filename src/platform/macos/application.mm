@@ -12,6 +12,15 @@
 #include "platform/macos/sdk.hpp"
 #include "platform/platform.hpp"
 
+// The Edit menu's Undo and Redo go down the responder chain to the first responder's undo
+// manager (the web view's editing, a text field's), but AppKit's headers do not declare the
+// two actions. Declared here, so that their selectors, like every other menu action, are
+// checked against a declaration.
+@protocol BrindelUndoActions
+- (void)undo:(nullable id)sender;
+- (void)redo:(nullable id)sender;
+@end
+
 namespace brindel::platform::macos {
 namespace {
 

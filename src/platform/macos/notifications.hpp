@@ -34,7 +34,9 @@ void show_notification(std::string title, std::string body, std::string tag) noe
 // never released and makes it the centre's delegate.
 void ensure_delegate(id centre) noexcept;
 
-// The delegate's two methods.
+// The delegate's two methods, called on whatever thread the centre chooses. did_receive hands
+// the identifier to the click handler there and queues the application's activation on the
+// main queue, where AppKit may be used.
 void will_present(id centre, id notification, PresentationHandler completion) noexcept;
 void did_receive(id centre, id response, ResponseHandler completion) noexcept;
 

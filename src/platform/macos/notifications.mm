@@ -1,96 +1,111 @@
 #include "platform/macos/notifications.hpp"
 
+#include <objc/runtime.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "core/notifications/click.hpp"
-#include "platform/macos/objc_runtime.hpp"
+#include "platform/macos/sdk.hpp"
+
+// The class of that name as the running process knows it, Nil where the system lacks it.
+// The name is written once, as a type, so the compiler checks it against the declarations.
+#define BRINDEL_RUNTIME_CLASS(name) (static_cast<void>(sizeof(name*)), objc_getClass(#name))
+// The same for a protocol. On a Mac the @protocol expression also compiles the protocol's
+// description into the program, which registers it with the runtime when it loads.
+#define BRINDEL_RUNTIME_PROTOCOL(name) (static_cast<void>(@protocol(name)), objc_getProtocol(#name))
 
 namespace brindel::notifications::macos {
 namespace {
 
-using objc::UInteger;
-using objc::sel;
-using objc::send;
-using objc::send_class;
+constexpr UNAuthorizationOptions kAuthorization =
+    UNAuthorizationOptionBadge | UNAuthorizationOptionSound | UNAuthorizationOptionAlert;
+static_assert(kAuthorization == kAuthorizationOptions);
+constexpr UNNotificationPresentationOptions kPresentation = UNNotificationPresentationOptionSound |
+                                                            UNNotificationPresentationOptionList |
+                                                            UNNotificationPresentationOptionBanner;
+static_assert(kPresentation == kPresentationOptions);
 
-using AuthorizationHandler = void (^)(BOOL granted, id error);
-using AddRequestHandler = void (^)(id error);
-
-constexpr UInteger kUtf8StringEncoding = 4;
-constexpr const char* kWillPresent = "userNotificationCenter:willPresentNotification:withCompletionHandler:";
-constexpr const char* kDidReceive = "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:";
 // Returns void; self, _cmd, then three objects, the last of them a block.
 constexpr const char* kDelegateMethodTypes = "v@:@@@?";
 
 // An NSString with exactly these bytes (a NUL inside is kept), owned by the caller; nil
 // when the bytes are not UTF-8 or there is no NSString.
-id make_string(const std::string& text) {
-  Class string_class = objc_getClass("NSString");
+NSString* make_string(const std::string& text) {
+  Class string_class = BRINDEL_RUNTIME_CLASS(NSString);
   if (string_class == Nil) return nil;
-  id blank = send_class(string_class, sel("alloc"));
-  return send(blank, sel("initWithBytes:length:encoding:"), static_cast<const void*>(text.data()),
-              static_cast<UInteger>(text.size()), kUtf8StringEncoding);
-}
-
-void release(id object) {
-  if (object != nil) send<void>(object, sel("release"));
-}
-
-id current_centre(Class centre_class) {
-  return send_class(centre_class, sel("currentNotificationCenter"));
+  NSString* blank = [string_class alloc];
+  return [blank initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
 }
 
 // Runs in the authorisation completion handler, on whatever thread the centre chose.
-void post(const std::string& title, const std::string& body, const std::string& identifier) noexcept {
+void post(const std::string& title, const std::string& body,
+          const std::string& identifier) noexcept {
   try {
-    Class centre_class = objc_getClass("UNUserNotificationCenter");
-    Class content_class = objc_getClass("UNMutableNotificationContent");
-    Class request_class = objc_getClass("UNNotificationRequest");
+    Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
+    Class content_class = BRINDEL_RUNTIME_CLASS(UNMutableNotificationContent);
+    Class request_class = BRINDEL_RUNTIME_CLASS(UNNotificationRequest);
     if (centre_class == Nil || content_class == Nil || request_class == Nil) return;
-    id centre = current_centre(centre_class);
+    UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
 
-    id content = send_class(content_class, sel("new"));
-    id title_text = make_string(title);
-    id body_text = make_string(body);
-    id identifier_text = make_string(identifier);
+    UNMutableNotificationContent* content = [content_class new];
+    NSString* title_text = make_string(title);
+    NSString* body_text = make_string(body);
+    NSString* identifier_text = make_string(identifier);
     // The system refuses nil for any of these; a page's text that is not UTF-8 posts nothing.
     if (content != nil && title_text != nil && body_text != nil && identifier_text != nil) {
-      send<void>(content, sel("setTitle:"), title_text);
-      send<void>(content, sel("setBody:"), body_text);
-      if (Class sound_class = objc_getClass("UNNotificationSound"); sound_class != Nil) {
-        send<void>(content, sel("setSound:"), send_class(sound_class, sel("defaultSound")));
+      [content setTitle:title_text];
+      [content setBody:body_text];
+      if (Class sound_class = BRINDEL_RUNTIME_CLASS(UNNotificationSound); sound_class != Nil) {
+        [content setSound:[sound_class defaultSound]];
       }
-      id request = send_class(request_class, sel("requestWithIdentifier:content:trigger:"),
-                              identifier_text, content, id{nil});
-      AddRequestHandler ignore_delivery = ^(id error) {
-        (void)error;
-      };
-      send<void>(centre, sel("addNotificationRequest:withCompletionHandler:"), request,
-                 ignore_delivery);
+      UNNotificationRequest* request = [request_class requestWithIdentifier:identifier_text
+                                                                    content:content
+                                                                    trigger:nil];
+      [centre addNotificationRequest:request
+               withCompletionHandler:^(NSError* error) {
+                 (void)error;
+               }];
     }
-    release(identifier_text);
-    release(body_text);
-    release(title_text);
-    release(content);
+    [identifier_text release];
+    [body_text release];
+    [title_text release];
+    [content release];
   } catch (...) {
   }
 }
 
 // The runtime passes the block as an object pointer; the parameter type says what it is.
-void will_present_method(id self, SEL cmd, id centre, id notification, PresentationHandler completion) {
+void will_present_method(id self, SEL cmd, UNUserNotificationCenter* centre,
+                         UNNotification* notification, PresentationHandler completion) {
   (void)self;
   (void)cmd;
   will_present(centre, notification, completion);
 }
 
-void did_receive_method(id self, SEL cmd, id centre, id response, ResponseHandler completion) {
+void did_receive_method(id self, SEL cmd, UNUserNotificationCenter* centre,
+                        UNNotificationResponse* response, ResponseHandler completion) {
   (void)self;
   (void)cmd;
   did_receive(centre, response, completion);
 }
+
+// The class is made at run time, so nothing compares its methods with the protocol the
+// centre calls them by. These messages do, without being sent: each compiles only when the
+// protocol declares that method taking what the function above takes.
+using CentreDelegate = id<UNUserNotificationCenterDelegate>;
+static_assert(std::is_void_v<decltype([std::declval<CentreDelegate>()
+                   userNotificationCenter:std::declval<UNUserNotificationCenter*>()
+                  willPresentNotification:std::declval<UNNotification*>()
+                    withCompletionHandler:std::declval<PresentationHandler>()])>);
+static_assert(std::is_void_v<decltype([std::declval<CentreDelegate>()
+                          userNotificationCenter:std::declval<UNUserNotificationCenter*>()
+                  didReceiveNotificationResponse:std::declval<UNNotificationResponse*>()
+                           withCompletionHandler:std::declval<ResponseHandler>()])>);
 
 [[noreturn]] void class_name_taken() {
   std::fprintf(stderr, "Unable to register the class %s: a class of that name already exists\n",
@@ -100,17 +115,24 @@ void did_receive_method(id self, SEL cmd, id centre, id response, ResponseHandle
 }
 
 Class register_delegate_class() {
-  Class superclass = objc_getClass("NSObject");
+  Class superclass = BRINDEL_RUNTIME_CLASS(NSObject);
   if (superclass == Nil) return Nil;
   Class cls = objc_allocateClassPair(superclass, kDelegateClassName, 0);
   if (cls == Nil) class_name_taken();
-  if (Protocol* protocol = objc_getProtocol("NSObject"); protocol != nullptr) {
+  if (Protocol* protocol = BRINDEL_RUNTIME_PROTOCOL(NSObject); protocol != nullptr) {
     class_addProtocol(cls, protocol);
   }
-  class_addMethod(cls, sel(kWillPresent), reinterpret_cast<IMP>(&will_present_method),
-                  kDelegateMethodTypes);
-  class_addMethod(cls, sel(kDidReceive), reinterpret_cast<IMP>(&did_receive_method),
-                  kDelegateMethodTypes);
+  // Declared as well as implemented: the centre may ask its delegate whether it conforms.
+  if (Protocol* protocol = BRINDEL_RUNTIME_PROTOCOL(UNUserNotificationCenterDelegate);
+      protocol != nullptr) {
+    class_addProtocol(cls, protocol);
+  }
+  class_addMethod(cls,
+                  @selector(userNotificationCenter:willPresentNotification:withCompletionHandler:),
+                  reinterpret_cast<IMP>(&will_present_method), kDelegateMethodTypes);
+  class_addMethod(
+      cls, @selector(userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:),
+      reinterpret_cast<IMP>(&did_receive_method), kDelegateMethodTypes);
   objc_registerClassPair(cls);
   return cls;
 }
@@ -125,10 +147,9 @@ Class delegate_class() {
 }  // namespace
 
 bool has_bundle_identifier() noexcept {
-  Class bundle_class = objc_getClass("NSBundle");
+  Class bundle_class = BRINDEL_RUNTIME_CLASS(NSBundle);
   if (bundle_class == Nil) return false;
-  id bundle = send_class(bundle_class, sel("mainBundle"));
-  return bundle != nil && send(bundle, sel("bundleIdentifier")) != nil;
+  return [[bundle_class mainBundle] bundleIdentifier] != nil;
 }
 
 void ensure_delegate(id centre) noexcept {
@@ -138,8 +159,8 @@ void ensure_delegate(id centre) noexcept {
       Class cls = delegate_class();
       if (cls == Nil) return;
       // Never released: the centre holds its delegate weakly.
-      id delegate = send_class(cls, sel("new"));
-      send<void>(centre, sel("setDelegate:"), delegate);
+      CentreDelegate delegate = [cls new];
+      [static_cast<UNUserNotificationCenter*>(centre) setDelegate:delegate];
     });
   } catch (...) {
   }
@@ -147,35 +168,33 @@ void ensure_delegate(id centre) noexcept {
 
 void request_permission() noexcept {
   if (!has_bundle_identifier()) return;
-  Class centre_class = objc_getClass("UNUserNotificationCenter");
+  Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
   if (centre_class == Nil) return;
-  id centre = current_centre(centre_class);
+  UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
   ensure_delegate(centre);
-  AuthorizationHandler ignore_answer = ^(BOOL granted, id error) {
-    (void)granted;
-    (void)error;
-  };
-  send<void>(centre, sel("requestAuthorizationWithOptions:completionHandler:"),
-             UInteger{kAuthorizationOptions}, ignore_answer);
+  [centre requestAuthorizationWithOptions:kAuthorization
+                        completionHandler:^(BOOL granted, NSError* error) {
+                          (void)granted;
+                          (void)error;
+                        }];
 }
 
 void show_notification(std::string title, std::string body, std::string tag) noexcept {
   try {
     if (!has_bundle_identifier()) return;
     const std::string identifier = request_identifier(tag);
-    Class centre_class = objc_getClass("UNUserNotificationCenter");
+    Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
     if (centre_class == Nil) return;
-    id centre = current_centre(centre_class);
+    UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
     ensure_delegate(centre);
     // Authorisation is asked before every notification; the notification goes out only
     // from the answer, which owns copies of the texts.
-    AuthorizationHandler on_answer = ^(BOOL granted, id error) {
-      (void)error;
-      if (!granted) return;
-      post(title, body, identifier);
-    };
-    send<void>(centre, sel("requestAuthorizationWithOptions:completionHandler:"),
-               UInteger{kAuthorizationOptions}, on_answer);
+    [centre requestAuthorizationWithOptions:kAuthorization
+                          completionHandler:^(BOOL granted, NSError* error) {
+                            (void)error;
+                            if (!granted) return;
+                            post(title, body, identifier);
+                          }];
   } catch (...) {
   }
 }
@@ -183,20 +202,23 @@ void show_notification(std::string title, std::string body, std::string tag) noe
 void will_present(id centre, id notification, PresentationHandler completion) noexcept {
   (void)centre;
   (void)notification;
-  if (completion != nullptr) completion(kPresentationOptions);
+  if (completion != nullptr) completion(kPresentation);
 }
 
 void did_receive(id centre, id response, ResponseHandler completion) noexcept {
   (void)centre;
   try {
-    if (Class app_class = objc_getClass("NSApplication"); app_class != Nil) {
-      id app = send_class(app_class, sel("sharedApplication"));
-      send<void>(app, sel("activateIgnoringOtherApps:"), static_cast<BOOL>(YES));
+    if (Class app_class = BRINDEL_RUNTIME_CLASS(NSApplication); app_class != Nil) {
+      // The centre calls from a thread of its choosing; AppKit may be used from the main
+      // thread only. The click handler's window requests take the same queue after this,
+      // so the application is in front before its window is brought forward.
+      dispatch_async(dispatch_get_main_queue(), ^{
+        [[app_class sharedApplication] activateIgnoringOtherApps:YES];
+      });
     }
-    id notification = response != nil ? send(response, sel("notification")) : nil;
-    id request = notification != nil ? send(notification, sel("request")) : nil;
-    id identifier = request != nil ? send(request, sel("identifier")) : nil;
-    const char* text = identifier != nil ? send<const char*>(identifier, sel("UTF8String")) : nullptr;
+    UNNotificationResponse* clicked = response;
+    NSString* identifier = [[[clicked notification] request] identifier];
+    const char* text = identifier != nil ? [identifier UTF8String] : nullptr;
     if (text != nullptr) CLICK_HANDLER.dispatch(std::string(text));
   } catch (...) {
   }
