@@ -8,7 +8,6 @@ import os
 import shutil
 import ssl
 import threading
-import time
 
 from brindel_e2e import Skip, Suite, require_free_port, wait_until, x
 from other_origin_test import SYSTEM_BUNDLE, make_certificates
