@@ -16,12 +16,14 @@ const showTitle = (text) => nativeTitle.set.call(document, text);
 // The engine hands the shell only the last title of a task, so a command shares the
 // title with nothing: commands wait in a queue and each one stays in the title for
 // HOLD_MS, several tasks, before the next one or the page's own title takes its place.
-// Titles the page writes meanwhile are kept, and the latest comes back when the queue is
-// empty, so the shell still reads the right unread count.
+// Titles the page writes meanwhile are kept; the latest goes ahead of the commands still
+// waiting, and comes back when the queue is empty, so the unread count it carries reaches
+// the shell within two holds however long the queue.
 const HOLD_MS = 60;
 const waitingCommands = [];
-let heldCommand = null; // the text in the title while a command is held
+let heldCommand = null; // the text held in the title: a command, or the page's title between two
 let holdTimer = null;
+let regularShown = lastRegularTitle; // the page's title as the shell last saw it
 
 // The page's own <title> edits bypass the title setter below; while a command is held
 // they are taken as the page's title and the command is put back before the task ends.
@@ -42,37 +44,115 @@ function distinctFrom(previous, command) {
   return NOTIFY_PREFIX + (payload.startsWith(' ') ? payload.slice(1) : ' ' + payload);
 }
 
+function hold(text) {
+  if (heldCommand === null) {
+    titleElementWatch.observe(document, { childList: true, subtree: true, characterData: true });
+  }
+  heldCommand = text;
+  showTitle(text);
+  holdTimer = setTimeout(showNextCommand, HOLD_MS);
+}
+
 function showNextCommand() {
   holdTimer = null;
   const previous = heldCommand;
+  // Never twice in a row, so a page that keeps changing its title still lets commands through.
+  if (previous !== null && isCommand(previous) && waitingCommands.length > 0 && lastRegularTitle !== regularShown) {
+    regularShown = lastRegularTitle;
+    hold(lastRegularTitle);
+    return;
+  }
   let next = waitingCommands.shift();
   // A repeated permission command cannot be told apart and asks nothing new.
   while (next === PERMISSION_COMMAND && previous === PERMISSION_COMMAND) next = waitingCommands.shift();
   if (next === undefined) {
     heldCommand = null;
     titleElementWatch.disconnect();
+    regularShown = lastRegularTitle;
     showTitle(lastRegularTitle);
     return;
   }
-  heldCommand = distinctFrom(previous, next);
-  showTitle(heldCommand);
-  if (previous === null) {
-    titleElementWatch.observe(document, { childList: true, subtree: true, characterData: true });
-  }
-  holdTimer = setTimeout(showNextCommand, HOLD_MS);
+  hold(distinctFrom(previous, next));
 }
 
 function sendTitleCommand(command) {
   if (heldCommand === null) {
     const current = shownTitle();
     if (current && !isCommand(current)) lastRegularTitle = current;
+    regularShown = lastRegularTitle;
   }
   waitingCommands.push(command);
   if (holdTimer === null) showNextCommand();
 }
 
-// Reads give the page its own title, also while a command is held; writes made then wait
-// for the queue (a command the page writes itself joins it).
+// A burst of notifications (a backlog delivered at once, a busy channel) must not flood
+// the desktop, each with its sound, nor fill the title queue for minutes: at most
+// NOTIFY_ALLOWANCE are shown in any BURST_WINDOW_MS. The rest are counted, and when the
+// oldest shown leaves the window one notification says how many more arrived. While
+// they keep coming, that summary is brought up to date once a window (it replaces itself:
+// one tag); a window without any ends the burst. A single one held back is shown itself,
+// late. Update notices are the shell's own and never held back.
+const NOTIFY_ALLOWANCE = 5;
+const BURST_WINDOW_MS = 5000;
+const MORE_TAG = 'brindel-more-messages';
+const shownAt = []; // performance.now() of each notification shown in the last window
+let heldBack = 0; // since the last summary
+let burstTotal = 0; // since the burst began: what the summary tells
+let lastHeldBack = null;
+let burstTimer = null;
+
+// The time until a notification may be shown; 0 when one may be now.
+function untilAllowed(now) {
+  while (shownAt.length > 0 && now - shownAt[0] >= BURST_WINDOW_MS) shownAt.shift();
+  return shownAt.length < NOTIFY_ALLOWANCE ? 0 : shownAt[0] + BURST_WINDOW_MS - now;
+}
+
+function showNotification(command) {
+  shownAt.push(performance.now());
+  sendTitleCommand(command);
+}
+
+function raiseNotification(command, isUpdateNotice) {
+  if (isUpdateNotice) {
+    sendTitleCommand(command);
+    return;
+  }
+  const wait = untilAllowed(performance.now());
+  if (burstTimer === null && wait === 0) {
+    showNotification(command);
+    return;
+  }
+  heldBack += 1;
+  burstTotal += 1;
+  lastHeldBack = command;
+  if (burstTimer === null) burstTimer = setTimeout(burstTick, wait);
+}
+
+function burstTick() {
+  burstTimer = null;
+  if (heldBack === 0) {
+    burstTotal = 0;
+    return;
+  }
+  // A timer may fire a fraction of a millisecond before the clock says it is due.
+  const wait = untilAllowed(performance.now());
+  if (wait > 0) {
+    burstTimer = setTimeout(burstTick, wait);
+    return;
+  }
+  if (burstTotal === 1) {
+    showNotification(lastHeldBack);
+    burstTotal = 0;
+  } else {
+    showNotification(notifyCommand(burstTotal + ' more messages', '', MORE_TAG));
+  }
+  heldBack = 0;
+  lastHeldBack = null;
+  burstTimer = setTimeout(burstTick, BURST_WINDOW_MS);
+}
+
+// Reads give the page its own title, also while a command is held; writes made then are
+// shown between held commands (a command the page writes itself joins the queue).
 const collapseTitle = (text) => text.replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '');
 Object.defineProperty(document, 'title', {
   configurable: true,
@@ -183,7 +263,7 @@ class DesktopNotification extends EventTarget {
     this.onerror = null;
     this.onshow = null;
     if (this.tag) activeNotifications.set(this.tag, this);
-    sendTitleCommand(notifyCommand(this.title, this.body, this.tag));
+    raiseNotification(notifyCommand(this.title, this.body, this.tag), this.tag.startsWith('desktop-update-'));
   }
 
   static get permission() {
@@ -209,6 +289,9 @@ desktop.DesktopNotification = DesktopNotification;
 // bottom. An exception from the page's own handler ends the click there.
 window.__BRINDEL_HANDLE_NOTIFICATION_CLICK__ = function (tag) {
   if (desktop.openUpdateNoticeClick(tag)) return;
+  // The summary of a burst stands for no one notification: the window coming forward is
+  // all its click does.
+  if (tag === MORE_TAG) return;
   desktop.holdConversationAtBottom(1500);
   const found = tag ? activeNotifications.get(tag) : undefined;
   let target = found;

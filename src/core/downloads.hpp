@@ -11,7 +11,12 @@
 namespace brindel::downloads {
 
 // The longest file name most file systems take, in bytes.
-inline constexpr std::size_t kMaxNameBytes = 255;
+inline constexpr std::size_t kFileSystemNameBytes = 255;
+// The engine writes a download to "<name>.wkdownload" beside its destination and renames
+// it at the end, so that longer file name must fit too.
+inline constexpr std::string_view kEngineTemporarySuffix = ".wkdownload";
+// The longest name a download is given, in bytes.
+inline constexpr std::size_t kMaxNameBytes = kFileSystemNameBytes - kEngineTemporarySuffix.size();
 // How many numbered names are tried before the download is given up.
 inline constexpr int kMaxTries = 10000;
 inline constexpr std::string_view kFallbackName = "download";

@@ -382,6 +382,8 @@ class FakeNotifications:
         old = self.conn
         old_name = old.get_unique_name()
         self._held.clear()
+        # What the old server answered goes out before it does, as from a server that exits.
+        old.flush_sync(None)
         old.set_exit_on_close(False)
         old.close_sync(None)
         self.conn = Gio.DBusConnection.new_for_address_sync(

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Downloads: into the user's download folder, never over an existing file."""
+import json
 import os
 
 from brindel_e2e import Suite, wait_until
@@ -37,6 +38,21 @@ def attachment_download(t):
     marker = "https://marker.example/after-download"
     shell.open_marker(marker)
     assert shell.opener_lines() == [["1", marker]], shell.opener_lines()
+
+
+@suite.check("a name too long for the engine's temporary file is saved shortened, its extension kept")
+def long_name_is_saved(t):
+    bus, shell = t.bus, t.shell
+    folder = shell.downloads()
+    suggested = "\u4e2d" * 84 + ".txt"  # 256 bytes: the engine adds ".wkdownload" while it writes
+    shell.run("""(() => { const a = document.createElement('a'); a.href = '/files/report.txt';
+                 a.download = %s; document.body.append(a); a.click(); return 1; })()""" % json.dumps(suggested))
+    told = wait_until(lambda: [a[3] for (a, _) in bus.notifies() if a[3].startswith("Download")], 20,
+                      "the notice of the download's end")
+    assert told[0].startswith("Downloaded "), told
+    name = told[0][len("Downloaded "):]
+    assert name.endswith(".txt") and suggested.startswith(name[:-4]) and len(name) < len(suggested), name
+    assert os.listdir(folder) == [name] and has_content(os.path.join(folder, name), "report body\n"), os.listdir(folder)
 
 
 @suite.check("a finished download is told, and a click on the notice shows the file in the file manager")

@@ -2,9 +2,11 @@
 """The notification server: asked about once per server process, forgotten when it restarts,
 and never able to hold up later notifications for long."""
 import json
+import os
 import time
 
 from brindel_e2e import Suite, wait_until
+from gi.repository import GLib
 
 suite = Suite("notification_server")
 
@@ -54,6 +56,36 @@ def restart_forgets_the_old_server(t):
     clicks = wait_until(lambda: len(t.server.of_kind("click")) == 2 and t.server.of_kind("click"), 10, "two clicks")
     assert [c["tag"] for c in clicks] == ["fresh", "t-1"], clicks
     assert (asked_old, bus.count("GetCapabilities")) == (1, 2), "asked once per server: %r" % bus.calls
+
+
+@suite.check("after a restart, a click on the page's notification never acts for the shell's notice of the old server",
+             shell=False)
+def restart_forgets_shell_notices(t):
+    bus = t.bus
+    bus.restart(first_id=1, echo_replaces=False)
+    shell = t.start_shell()
+
+    def download_notice(name):
+        shell.run("document.getElementById('download').click(); 1")
+        return wait_until(lambda: [i for (a, i) in bus.notifies() if a[3] == "Downloaded " + name], 20,
+                          lambda: "the notice of %s: %r" % (name, bus.notifies()))[0]
+
+    old_id = download_notice("report.txt")
+    # The new server hands out the very id the old one gave the download notice.
+    bus.restart(first_id=old_id, echo_replaces=False)
+    notify(shell, "Chat", "chat")
+    chat_id = notified(bus, "Chat")[1]
+    assert chat_id == old_id, (chat_id, old_id)
+    bus.emit("ActionInvoked", "(us)", (chat_id, "default"))
+    clicks = wait_until(lambda: t.server.of_kind("click"), 10, "the page's click")
+    assert [c["tag"] for c in clicks] == ["chat"], clicks
+    # A notice of the new server still shows its own file when clicked. Signals and calls
+    # keep their order, so a file manager call for the chat click would have come first.
+    new_id = download_notice("report (1).txt")
+    bus.emit("ActionInvoked", "(us)", (new_id, "default"))
+    wait_until(lambda: bus.count("ShowItems"), 10, "the file manager to be asked")
+    shown = [c["args"][0] for c in bus.calls if c["method"] == "ShowItems"]
+    assert shown == [[GLib.filename_to_uri(os.path.join(shell.downloads(), "report (1).txt"))]], shown
 
 
 @suite.check("a server that never answers one Notify holds the next one up for seconds, not 25 s")

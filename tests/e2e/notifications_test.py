@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Notifications: permission, posting and replacing, the page's Notification shim, and clicks."""
 import json
+import time
 
 from brindel_e2e import Suite, wait_until, x
 
@@ -57,6 +58,18 @@ def web_notification_through_the_shim(t):
     args = bus.notifies()[0][0]
     assert (args[3], args[4]) == ("From the page", "b"), args
     wait_until(lambda: shown_title(shell) == "Shim page", 10, "the page title to come back")
+
+
+@suite.check("text cut inside an emoji, or holding a NUL, still arrives, with U+FFFD in place of what cannot be carried")
+def broken_text_arrives(t):
+    bus, shell = t.bus, t.shell
+    shell.run(r"new Notification('hi \u{1F600}'.slice(0, 4), {body: 'a\0b \udc00 c', tag: 't\0'}); 1")
+    args = wait_until(lambda: bus.notifies(), 10, "Notify of the broken text")[0][0]
+    assert (args[3], args[4]) == ("hi \ufffd", "a\ufffdb \ufffd c"), args[3:5]
+    # The tag, cut nowhere either, is what a click hands back.
+    bus.emit("ActionInvoked", "(us)", (bus.notifies()[0][1], "default"))
+    clicks = wait_until(lambda: t.server.of_kind("click"), 10, "the page callback")
+    assert [c["tag"] for c in clicks] == ["t\ufffd"], clicks
 
 
 @suite.check("a click on a notification brings the window forward and reaches the page with the exact tag")
@@ -151,6 +164,37 @@ def long_body_arrives(t):
     assert sent.startswith(args[4][:-1]) and len(args[4]) > 900, len(args[4])
     wait_until(lambda: shown_title(shell) == "(4) Chat", 10, "the page title")
     assert set(counts_since(t, first)) == {4}, "the badge held: %r" % bus.badges
+
+
+@suite.check("200 notifications at once: the unread count within 1 s, five shown, then one summary whose click "
+             "brings the window forward")
+def burst_is_collapsed(t):
+    bus, shell = t.bus, t.shell
+    shell.unfocus()
+    before, results = len(bus.badges), len(t.server.of_kind("result"))
+    started = time.monotonic()
+    t.server.commands.put("for (let i = 0; i < 200; i += 1) new Notification('Message ' + i, {tag: 'm' + i}); "
+                          "document.title = '(7) Chat'; 1")
+    wait_until(lambda: 7 in [b[1] for b in bus.badges[before:]], 30, lambda: "the badge 7 (have %r)" % bus.badges)
+    took = time.monotonic() - started
+    print("the unread count reached the launcher %.2f s after the burst" % took)
+    wait_until(lambda: len(t.server.of_kind("result")) > results, 10, "the burst to have run")
+    assert took < 1.0, "the badge came %.2f s after the burst" % took
+
+    summary = wait_until(lambda: [n for n in bus.notifies() if n[0][3] == "195 more messages"], 15,
+                         lambda: "the summary (have %r)" % [n[0][3] for n in bus.notifies()])[0]
+    assert [n[0][3] for n in bus.notifies()] == ["Message %d" % i for i in range(5)] + ["195 more messages"], \
+        [n[0][3] for n in bus.notifies()]
+    # Nothing follows the summary: the marker, sent after the summary could next be brought
+    # up to date, is the next notification.
+    shell.run("setTimeout(() => { document.title = '__BRINDEL_NOTIFY__:{\"title\":\"Marker\"}'; }, 5000); 1")
+    wait_until(lambda: [n for n in bus.notifies() if n[0][3] == "Marker"], 15, "the marker")
+    assert [n[0][3] for n in bus.notifies()][5:] == ["195 more messages", "Marker"], bus.notifies()
+
+    bus.emit("ActionInvoked", "(us)", (summary[1], "default"))
+    wait_until(lambda: x("xdotool", "getwindowfocus") == shell.wid, 10, "the window to take focus")
+    clicks = wait_until(lambda: t.server.of_kind("click"), 10, "the page callback")
+    assert [c["tag"] for c in clicks] == ["brindel-more-messages"], clicks
 
 
 if __name__ == "__main__":

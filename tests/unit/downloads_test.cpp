@@ -40,6 +40,8 @@ void expect_harmless(const std::string& name, const std::string& context) {
   SCOPED_TRACE(context);
   EXPECT_FALSE(name.empty());
   EXPECT_LE(name.size(), kMaxNameBytes);
+  // The engine's temporary file beside it must fit a 255-byte name too.
+  EXPECT_LE(name.size() + std::string_view(".wkdownload").size(), 255u) << name.size() << " bytes";
   EXPECT_EQ(name.find_first_of("/\\"), std::string::npos);
   EXPECT_NE(name.front(), '.');
   EXPECT_NE(name.front(), ' ');

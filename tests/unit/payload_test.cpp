@@ -63,10 +63,40 @@ TEST(NotificationPayload, NulByteAnywhereIsInvalid) {
        }) {
     EXPECT_FALSE(read_notification_payload(json)) << json.size() << " bytes: " << json.c_str();
   }
-  // An escaped NUL is JSON text, not a NUL byte: it stays a valid payload.
-  auto escaped = read_notification_payload(R"({"title":"Hi\u0000"})");
-  ASSERT_TRUE(escaped);
-  EXPECT_EQ(escaped->title, "Hi\0"s);
+}
+
+// What a notification cannot carry (a surrogate without its partner, NUL) reads as U+FFFD;
+// the rest of the text and the other fields arrive as sent.
+TEST(NotificationPayload, EscapesOfWhatCannotBeCarriedReadAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const struct {
+    std::string json, title, body;
+  } cases[] = {
+      {R"({"title":"hi \ud83d","body":"b"})", "hi " + fffd, "b"},  // a preview cut inside an emoji
+      {R"({"title":"\ude00 after","body":"\uD83D"})", fffd + " after", fffd},
+      {R"({"title":"a\u0000b","body":"\u0000"})", "a" + fffd + "b", fffd},
+      {R"({"title":"\ud83d\ud83d\ude00"})", fffd + emoji, ""},
+      {R"({"title":"\ud83d\ude00\ude00"})", emoji + fffd, ""},
+      {R"({"title":"\ud83dx\ude00"})", fffd + "x" + fffd, ""},
+      {R"({"title":"\ud83d\n\ude00"})", fffd + "\n" + fffd, ""},
+      {R"(["\ud83d","\u0000x"])", fffd, fffd + "x"},
+      // A backslash escaped before "u" starts no escape.
+      {R"({"title":"\\ud83d \\u0000"})", "\\ud83d \\u0000", ""},
+      {R"({"title":"\\\ud83d"})", "\\" + fffd, ""},
+      {R"({"title":"\u0001\u00e9\ud83d\ude00"})", "\x01\xC3\xA9" + emoji, ""},
+  };
+  for (const auto& c : cases) {
+    auto p = read_notification_payload(c.json);
+    ASSERT_TRUE(p) << c.json << ": " << p.error().message;
+    EXPECT_EQ(p->title, c.title) << c.json;
+    EXPECT_EQ(p->body, c.body) << c.json;
+  }
+  // The replacement changes no rule of the reader.
+  for (const char* json : {R"({"title":"\ud83d","title":"x"})", R"({"title":"\u00"})", R"({"title":"\ud83d\u"})",
+                           R"({"title":"\uZZZZ"})", R"({"title":"x"}\u0000)", R"(\ud83d{"title":"x"})"}) {
+    EXPECT_FALSE(read_notification_payload(json)) << json;
+  }
 }
 
 TEST(NotificationPayload, DeepNestingIsReadWithoutRecursion) {

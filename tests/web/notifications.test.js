@@ -31,7 +31,7 @@ test('a notification becomes a notify command, held 60 ms, and then the page tit
   inst.dispose();
 });
 
-test('titles the page writes while commands are held wait, and the latest comes back', async () => {
+test('titles the page writes while commands are held go ahead of the waiting ones, and the latest comes back', async () => {
   const inst = await freshInstance();
   inst.doc.title = 'Before';
   new inst.win.Notification('A');
@@ -45,9 +45,9 @@ test('titles the page writes while commands are held wait, and the latest comes 
   await Promise.resolve();
   eq(shownTitle(inst.doc), command('A'), 'the command is back before the task ends');
   const rec = recordTitles(inst.doc);
-  await waitFor(() => shownTitle(inst.doc) === '(4) Chat', 'the page title after the queue');
+  await waitFor(() => rec.titles.length === 3, 'the page title after the queue');
   rec.stop();
-  eq(rec.titles, [command('B'), '(4) Chat']);
+  eq(rec.titles, ['(4) Chat', command('B'), '(4) Chat']);
   eq(inst.doc.title, '(4) Chat');
   // Idle again: the page's writes go straight to the title.
   inst.doc.title = '(5) Chat';
@@ -68,8 +68,21 @@ test('the same notification twice in a row is two title changes, read as the sam
   inst.dispose();
 });
 
+// Makes every reading of `win`'s clock a minute later than the one before, so that each
+// notification finds the ones before it long gone and none is held back as part of a
+// burst. Returns what puts the real clock back.
+function spaceNotifications(win) {
+  const realNow = win.performance.now;
+  let shift = 0;
+  win.performance.now = function () {
+    shift += 60000;
+    return realNow.call(this) + shift;
+  };
+  return () => delete win.performance.now;
+}
+
 test('a long notification is shortened on a code point boundary to fit a 1000-unit title', async () => {
-  const inst = await freshInstance();
+  const inst = await freshInstance({ before: spaceNotifications });
   // Each one once the one before has left the title.
   const shownAfter = async (make) => {
     await waitFor(() => !shownTitle(inst.doc).startsWith(PREFIX), 'an empty queue');
@@ -163,6 +176,7 @@ test('the engine reports the last title of each task, and only that', async () =
 
 test('through the engine: a notification with the page\'s own title in one task, then the badge title', async () => {
   await quietMainTitle();
+  const realClock = spaceNotifications(window);
   document.title = 'Chat';
   await timersPassed(0);
   await reportedTitles();
@@ -177,12 +191,17 @@ test('through the engine: a notification with the page\'s own title in one task,
   new Notification('3');
   new Notification('3');
   document.title = '(4) Chat';
-  await waitFor(() => shownTitle() === '(4) Chat', 'the page title again');
+  // The page's title goes ahead of the three commands still waiting, and comes back after them.
+  const reported = [];
+  await waitFor(async () => {
+    reported.push(...(await reportedTitles()));
+    return reported.length >= 6;
+  }, 'the titles of the queue');
   await timersPassed(100);
-  const reported = await reportedTitles();
-  eq(reported.length, 5, JSON.stringify(reported));
-  eq(reported.slice(0, 4).map((t) => payloadOf(t).title), ['1', '2', '3', '3']);
-  eq(reported[4], '(4) Chat');
+  reported.push(...(await reportedTitles()));
+  eq(reported.length, 6, JSON.stringify(reported));
+  eq([0, 2, 3, 4].map((i) => payloadOf(reported[i]).title), ['1', '2', '3', '3']);
+  eq([reported[1], reported[5]], ['(4) Chat', '(4) Chat']);
 
   // Runs of blanks come through as they are, though the engine collapses them in titles.
   new Notification('  two  blanks,   three ', { body: 'code:\n    indented  ' });
@@ -197,6 +216,135 @@ test('through the engine: a notification with the page\'s own title in one task,
   const [long, back] = await reportedTitles();
   eq(payloadOf(long).body.slice(0, 30), '\u00e9\u{1F600}'.repeat(10));
   eq(back, '(4) Chat');
+  realClock();
+});
+
+// The shim on a clock that moves only when the test says: performance.now and the timers
+// of the instance follow it, and each title the document shows is recorded with its time.
+async function onManualClock() {
+  let now = 0;
+  let nextId = 1;
+  const timers = new Map();
+  const shown = [];
+  const inst = await freshInstance({
+    before(win) {
+      win.performance.now = () => now;
+      win.setTimeout = (fn, delay = 0) => {
+        timers.set(nextId, { at: now + Math.max(0, Number(delay) || 0), fn });
+        return nextId++;
+      };
+      win.clearTimeout = (id) => timers.delete(id);
+      // The update check never hears back, so no update notice comes in between.
+      win.fetch = () => new Promise(() => {});
+      const title = Object.getOwnPropertyDescriptor(win.Document.prototype, 'title');
+      Object.defineProperty(win.Document.prototype, 'title', {
+        configurable: true,
+        get: title.get,
+        set(value) {
+          title.set.call(this, value);
+          shown.push([now, String(value)]);
+        },
+      });
+    },
+  });
+  // Runs every timer due up to `time`, in order (the earlier started first among equals).
+  const runUntil = (time) => {
+    for (;;) {
+      let due = null;
+      for (const [id, timer] of timers) if (timer.at <= time && (!due || timer.at < due[1].at)) due = [id, timer];
+      if (!due) break;
+      timers.delete(due[0]);
+      now = due[1].at;
+      due[1].fn();
+    }
+    now = time;
+  };
+  return { inst, shown, runUntil };
+}
+
+test('a burst of notifications: five in five seconds are shown, the rest told in one summary', async () => {
+  const more = (n) => n + ' more messages #brindel-more-messages';
+  const every = (step, from, count, name = (i) => 'n' + i) =>
+    Array.from({ length: count }, (_, i) => [from + i * step, 'notify', name(i)]);
+  // Steps at a time run after the timers due then; a row lists what the title showed.
+  const rows = [
+    {
+      what: 'eight at once: five, then a summary of three when the first is five seconds old, then nothing',
+      steps: every(0, 0, 8),
+      shown: [[0, 'n0'], [60, 'n1'], [120, 'n2'], [180, 'n3'], [240, 'n4'], [5000, more(3)]],
+    },
+    {
+      what: 'one a second for seven seconds: every one shown',
+      steps: every(1000, 0, 7),
+      shown: [[0, 'n0'], [1000, 'n1'], [2000, 'n2'], [3000, 'n3'], [4000, 'n4'], [5000, 'n5'], [6000, 'n6']],
+    },
+    {
+      what: 'one too many is shown itself, late, when its slot frees',
+      steps: [...every(1000, 0, 5), [4500, 'notify', 'late']],
+      shown: [[0, 'n0'], [1000, 'n1'], [2000, 'n2'], [3000, 'n3'], [4000, 'n4'], [5000, 'late']],
+    },
+    {
+      what: 'two a second for twelve seconds: one summary a window with the running count, then one by one again',
+      steps: [...every(500, 0, 24), [21000, 'notify', 'after']],
+      shown: [[0, 'n0'], [500, 'n1'], [1000, 'n2'], [1500, 'n3'], [2000, 'n4'],
+        [5000, more(5)], [10000, more(15)], [15000, more(19)], [21000, 'after']],
+    },
+    {
+      what: 'the update notice is neither held back nor counted',
+      steps: [...every(0, 0, 5), [100, 'update', '9.0.0'], [200, 'notify', 'x'], [5100, 'notify', 'y']],
+      shown: [[0, 'n0'], [60, 'n1'], [120, 'n2'], [180, 'n3'], [240, 'n4'], [300, 'Brindel v9 #desktop-update-9.0.0'],
+        [5000, 'x'], [10000, 'y']],
+    },
+    {
+      what: 'the page title goes ahead of the waiting commands, and comes back after them',
+      steps: [...every(0, 0, 5), [0, 'title', '(7) Chat']],
+      shown: [[0, 'n0'], [60, '=(7) Chat'], [120, 'n1'], [180, 'n2'], [240, 'n3'], [300, 'n4'], [360, '=(7) Chat']],
+      titles: true,
+    },
+    {
+      what: 'a page that changes its title at every hold still lets the commands through, every other hold',
+      steps: [...every(0, 0, 3), ...[0, 60, 120, 180, 240].map((time, i) => [time, 'title', '(' + (i + 1) + ') Chat'])],
+      shown: [[0, 'n0'], [60, '=(1) Chat'], [120, 'n1'], [180, '=(3) Chat'], [240, 'n2'], [300, '=(5) Chat']],
+      titles: true,
+    },
+  ];
+  for (const row of rows) {
+    const { inst, shown, runUntil } = await onManualClock();
+    inst.doc.title = 'Page';
+    shown.length = 0;
+    for (const [time, kind, text] of row.steps) {
+      runUntil(time);
+      if (kind === 'notify') new inst.win.Notification(text);
+      else if (kind === 'update') new inst.win.Notification('Brindel v9', { tag: 'desktop-update-' + text });
+      else inst.doc.title = text;
+    }
+    runUntil(60000);
+    const seen = shown
+      .map(([time, title]) => {
+        if (!title.startsWith(PREFIX)) return row.titles && title !== 'Page' ? [time, '=' + title] : null;
+        const { title: text, tag } = payloadOf(title);
+        return [time, tag ? text + ' #' + tag : text];
+      })
+      .filter(Boolean);
+    eq(seen, row.shown, row.what);
+    inst.dispose();
+  }
+});
+
+test('a click on the summary of a burst reaches no notification', async () => {
+  const { inst, runUntil } = await onManualClock();
+  const clicked = [];
+  for (let i = 0; i < 7; i += 1) {
+    new inst.win.Notification('n' + i, { tag: 't' + i }).addEventListener('click', () => clicked.push(i));
+  }
+  runUntil(5000);
+  eq(payloadOf(shownTitle(inst.doc)).tag, 'brindel-more-messages');
+  inst.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('brindel-more-messages');
+  eq(clicked, []);
+  // Those held back are the page's objects all the same: a click under a tag finds its own.
+  inst.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('t6');
+  eq(clicked, [6]);
+  inst.dispose();
 });
 
 test('a page without a title gets "Brindel" back', async () => {

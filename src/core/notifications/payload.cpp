@@ -122,6 +122,65 @@ class PayloadReader final : public nlohmann::json_sax<nlohmann::json> {
   Kind kind_ = Kind::Other;
 };
 
+// 16 bits from the four hexadecimal digits at `pos`, if there are four.
+std::optional<std::uint16_t> hex_unit(std::string_view text, std::size_t pos) noexcept {
+  if (pos + 4 > text.size()) return std::nullopt;
+  std::uint16_t unit = 0;
+  for (std::size_t i = pos; i < pos + 4; ++i) {
+    const char c = text[i];
+    const char lower = static_cast<char>(c | 0x20);
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (lower >= 'a' && lower <= 'f') {
+      digit = lower - 'a' + 10;
+    } else {
+      return std::nullopt;
+    }
+    unit = static_cast<std::uint16_t>(unit * 16 + digit);
+  }
+  return unit;
+}
+
+constexpr bool is_high_surrogate(std::uint16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool is_low_surrogate(std::uint16_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JSON escapes UTF-16 code units, so it can spell what a notification cannot carry: a
+// surrogate without its partner (a preview cut inside an emoji is serialised so), which
+// is no Unicode text, and NUL, where the desktop's strings end. Such an escape reads as
+// U+FFFD, as a decoder replaces what it cannot decode, instead of losing the whole
+// notification or the text after it. None when `json` has no such escape. Every escape
+// keeps its six bytes, so positions in error messages still point into the title.
+std::optional<std::string> replace_uncarried_escapes(std::string_view json) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;  // how much of `json` is in `out` already
+  for (std::size_t pos = json.find('\\'); pos != std::string_view::npos; pos = json.find('\\', pos)) {
+    // Every backslash starts an escape of its own: in \\u0000 the backslash is the escaped
+    // character, and no NUL follows.
+    const auto unit = pos + 1 < json.size() && json[pos + 1] == 'u' ? hex_unit(json, pos + 2) : std::nullopt;
+    if (!unit) {
+      pos += 2;  // a two-character escape, or a malformed one the reader refuses
+      continue;
+    }
+    if (is_high_surrogate(*unit) && json.substr(pos + 6, 2) == "\\u") {
+      const auto next = hex_unit(json, pos + 8);
+      if (next && is_low_surrogate(*next)) {
+        pos += 12;
+        continue;
+      }
+    }
+    if (*unit == 0 || is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+      if (!out) out.emplace();
+      out->append(json.substr(copied, pos - copied));
+      out->append("\\ufffd");
+      copied = pos + 6;
+    }
+    pos += 6;
+  }
+  if (out) out->append(json.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 Result<NotificationPayload> read_notification_payload(std::string_view json) {
@@ -129,6 +188,8 @@ Result<NotificationPayload> read_notification_payload(std::string_view json) {
   if (json.size() >= 3 && json.substr(0, 3) == "\xEF\xBB\xBF") return Error{"byte order mark before the payload"};
   // The reader ends its input at a NUL byte, so whatever follows one would go unchecked.
   if (json.find('\0') != std::string_view::npos) return Error{"NUL byte in the payload"};
+  const std::optional<std::string> replaced = replace_uncarried_escapes(json);
+  if (replaced) json = *replaced;
   PayloadReader reader;
   bool parsed = false;
   try {

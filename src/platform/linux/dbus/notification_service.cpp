@@ -14,4 +14,21 @@ bool reads_markup(GVariant* capabilities) {
   return false;
 }
 
+bool ServerOwner::appeared(const gchar* unique_name) {
+  if (unique_name == nullptr) return false;
+  const bool changed = !name_.empty() && name_ != unique_name;
+  if (changed) ++epoch_;
+  name_ = unique_name;
+  return changed;
+}
+
+bool ServerOwner::vanished() {
+  const bool changed = !name_.empty();
+  if (changed) ++epoch_;
+  name_.clear();
+  return changed;
+}
+
+bool ServerOwner::sent(const gchar* sender) const { return name_.empty() || (sender && name_ == sender); }
+
 }  // namespace brindel::notifications::freedesktop

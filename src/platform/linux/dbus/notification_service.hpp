@@ -3,6 +3,9 @@
 // org.freedesktop.Notifications service.
 #include <glib.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/linux/dbus/async_call.hpp"
 
 namespace brindel::notifications::freedesktop {
@@ -18,5 +21,30 @@ inline constexpr gtk::DBusMethod kNotify{kNotificationsBusName, kNotificationsPa
 // Whether a GetCapabilities reply says the server reads the body as markup, which page
 // text must never become.
 [[nodiscard]] bool reads_markup(GVariant* capabilities);
+
+// The server process: the unique bus name that owns the service name. Notification ids,
+// activation tokens and capabilities belong to one such process; when another one takes
+// over, they mean nothing any more (its ids start over and may equal old ones). Fed by a
+// watch of the service name, it says when all of that must be forgotten.
+class ServerOwner {
+ public:
+  // Each returns true when the server changed, so what the old one said is to be dropped.
+  // From nobody to someone is no change: a call made while the name had no owner started
+  // this very server.
+  bool appeared(const gchar* unique_name);
+  bool vanished();
+
+  // Whether a signal from `sender` speaks of this server's ids. While the owner is not
+  // known yet, it is taken to be.
+  [[nodiscard]] bool sent(const gchar* sender) const;
+  [[nodiscard]] bool known() const { return !name_.empty(); }
+  // Counts the changes of server: an answer that comes back in a later epoch than the
+  // call was made in is from a server that has gone.
+  [[nodiscard]] std::uint64_t epoch() const { return epoch_; }
+
+ private:
+  std::string name_;  // empty: nobody, or not known yet
+  std::uint64_t epoch_ = 0;
+};
 
 }  // namespace brindel::notifications::freedesktop

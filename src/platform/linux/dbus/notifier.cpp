@@ -35,13 +35,10 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
   std::deque<Pending> queue;
   bool in_flight = false;
 
-  // Ids, tokens and capabilities belong to one server process: the unique bus name that
-  // owns the service name. When another process takes over, what the old one said means
-  // nothing (its ids start over and may collide), so it is all forgotten. `epoch` counts
-  // those changes; an answer that comes back from an earlier epoch is dropped.
+  // Ids, tokens and capabilities belong to one server process; when another one takes
+  // over, they are all forgotten, and an answer from an earlier epoch is dropped.
   guint owner_watch = 0;
-  std::string owner;  // empty: nobody, or not known yet
-  std::uint64_t epoch = 0;
+  ServerOwner server;
   std::optional<bool> markup;  // the capabilities of the current owner, once asked
   std::vector<std::function<void(bool markup)>> awaiting_capabilities;
   bool asking_capabilities = false;
@@ -75,22 +72,15 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
 
   static void on_owner_appeared(GDBusConnection*, const gchar*, const gchar* name_owner, gpointer data) {
     auto self = lock(data);
-    if (!self || name_owner == nullptr) return;
-    // From nobody to someone keeps what was learnt meanwhile: a call made while the name
-    // had no owner started this very server.
-    if (!self->owner.empty() && self->owner != name_owner) self->forget_server();
-    self->owner = name_owner;
+    if (self && self->server.appeared(name_owner)) self->forget_server();
   }
 
   static void on_owner_vanished(GDBusConnection*, const gchar*, gpointer data) {
     auto self = lock(data);
-    if (!self) return;
-    if (!self->owner.empty()) self->forget_server();
-    self->owner.clear();
+    if (self && self->server.vanished()) self->forget_server();
   }
 
   void forget_server() {
-    ++epoch;
     id_by_identifier.clear();
     identifier_by_id.clear();
     token_by_id.clear();
@@ -99,7 +89,7 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
 
   // A signal from a process that no longer owns the service name speaks of ids that are
   // not ours any more.
-  bool from_owner(const gchar* sender) const { return owner.empty() || (sender && owner == sender); }
+  bool from_owner(const gchar* sender) const { return server.sent(sender); }
 
   static void on_activation_token(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                   const gchar*, GVariant* params, gpointer data) {
@@ -161,7 +151,7 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     auto self = shared_from_this();
     bus->with_connection([self, granted = std::move(granted)](GDBusConnection* conn) mutable {
       self->subscribe(conn);
-      if (self->markup && !self->owner.empty()) {
+      if (self->markup && self->server.known()) {
         granted(*self->markup);
         return;
       }
@@ -173,14 +163,14 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
   void ask_capabilities() {
     if (asking_capabilities || !connection) return;
     asking_capabilities = true;
-    const std::uint64_t asked_in = epoch;
+    const std::uint64_t asked_in = server.epoch();
     gtk::call_method<State>(connection, shared_from_this(), kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
                             [asked_in](State& self, gtk::VariantPtr reply) {
                               self.asking_capabilities = false;
                               auto waiting = std::move(self.awaiting_capabilities);
                               self.awaiting_capabilities.clear();
                               if (!reply) return;  // no server: nothing is authorized
-                              if (self.epoch != asked_in) {
+                              if (self.server.epoch() != asked_in) {
                                 // Answered by a server that has gone since: ask the new one.
                                 self.awaiting_capabilities = std::move(waiting);
                                 self.ask_capabilities();
@@ -220,9 +210,9 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
                                    next.title.c_str(), body.c_str(), &actions, &hints, -1);
 
     gtk::call_method<State>(connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
-                            [identifier = std::move(next.identifier), sent_in = epoch](State& self,
+                            [identifier = std::move(next.identifier), sent_in = server.epoch()](State& self,
                                                                                      gtk::VariantPtr reply) {
-                              if (reply && self.epoch == sent_in) {
+                              if (reply && self.server.epoch() == sent_in) {
                                 guint32 id = 0;
                                 g_variant_get(reply.get(), "(u)", &id);
                                 self.remember(identifier, id);

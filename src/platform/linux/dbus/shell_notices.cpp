@@ -22,11 +22,16 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
   GDBusConnection* connection = nullptr;  // owned by the bus
   std::vector<guint> subscriptions;
   std::map<guint32, std::function<void()>> click_by_id;
+  // A click route holds an id of one server process: a server started after it may hand
+  // the same id to one of the page's notifications.
+  guint owner_watch = 0;
+  ServerOwner server;
 
   ~State() {
     for (guint id : subscriptions) {
       if (connection) g_dbus_connection_signal_unsubscribe(connection, id);
     }
+    if (owner_watch != 0) g_bus_unwatch_name(owner_watch);
   }
 
   void subscribe(GDBusConnection* conn) {
@@ -39,12 +44,25 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
     };
     add("ActionInvoked", &State::on_action_invoked);
     add("NotificationClosed", &State::on_closed);
+    owner_watch = g_bus_watch_name_on_connection(conn, kNotificationsBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                 &State::on_owner_appeared, &State::on_owner_vanished,
+                                                 Weak::make(shared_from_this()), &Weak::destroy);
   }
 
-  static void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+  static void on_owner_appeared(GDBusConnection*, const gchar*, const gchar* name_owner, gpointer data) noexcept {
+    auto self = Weak::lock(data);
+    if (self && self->server.appeared(name_owner)) self->click_by_id.clear();
+  }
+
+  static void on_owner_vanished(GDBusConnection*, const gchar*, gpointer data) noexcept {
+    auto self = Weak::lock(data);
+    if (self && self->server.vanished()) self->click_by_id.clear();
+  }
+
+  static void on_action_invoked(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                                 GVariant* params, gpointer data) noexcept {
     auto self = Weak::lock(data);
-    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
+    if (!self || !self->server.sent(sender) || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
     guint32 id = 0;
     const gchar* action = nullptr;
     g_variant_get(params, "(u&s)", &id, &action);
@@ -58,10 +76,10 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
     }
   }
 
-  static void on_closed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+  static void on_closed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                         GVariant* params, gpointer data) noexcept {
     auto self = Weak::lock(data);
-    if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
+    if (!self || !self->server.sent(sender) || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
     guint32 id = 0;
     guint32 reason = 0;
     g_variant_get(params, "(uu)", &id, &reason);
@@ -87,8 +105,10 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
     GVariant* args = g_variant_new("(susssasa{sv}i)", app_name.c_str(), guint32{0}, desktop_entry.c_str(),
                                    summary.c_str(), body.c_str(), &actions, &hints, -1);
     gtk::call_method<State>(connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
-                            [on_click = std::move(on_click)](State& self, gtk::VariantPtr reply) {
-                              if (!reply || !on_click) return;
+                            [on_click = std::move(on_click), sent_in = server.epoch()](State& self,
+                                                                                       gtk::VariantPtr reply) {
+                              // An id from a server that has gone since is no id of the current one.
+                              if (!reply || !on_click || self.server.epoch() != sent_in) return;
                               guint32 id = 0;
                               g_variant_get(reply.get(), "(u)", &id);
                               self.click_by_id[id] = on_click;
