@@ -120,6 +120,15 @@ def file_in_the_way(t, home):
     return (), {}, data, "Not a directory"
 
 
+def cache_file_in_the_way(t, home):
+    """The cache folder cannot be made: without it the data cannot be kept either."""
+    cache = os.path.join(home, ".cache", t.opts.app_id)
+    os.makedirs(os.path.dirname(cache))
+    with open(cache, "w"):
+        pass
+    return (), {}, cache, "Not a directory"
+
+
 def read_only_folder(t, home):
     needs_root_and_unshare()
     data = os.path.join(home, ".local", "share", t.opts.app_id)
@@ -130,7 +139,7 @@ def read_only_folder(t, home):
 
 @suite.check("website data that cannot be written is told at start-up", shell=False)
 def unwritable_data_told(t):
-    for make in (file_in_the_way, read_only_folder):
+    for make in (file_in_the_way, cache_file_in_the_way, read_only_folder):
         home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
         wrapper, env, data, why = make(t, home)
         shell = t.start_shell(wrapper, home=home, env=env)
@@ -184,13 +193,20 @@ def sandbox_folders(runtime, pid):
         return []
 
 
-def described_process_runs(runtime, name):
+def described_process(runtime, name):
+    """The process a folder describes (bubblewrap's first child, the parent of the sandboxed
+    process), or None while its info is not written yet."""
     try:
         with open(os.path.join(runtime, ".flatpak", name, "bwrapinfo.json")) as f:
-            pid = json.load(f)["child-pid"]
+            return json.load(f)["child-pid"]
     except ValueError:
-        return True  # not written yet: the process is being started
-    return os.path.exists("/proc/%d" % pid)
+        return None
+
+
+def parent_of(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        stat_line = f.read()
+    return int(stat_line[stat_line.rindex(")") + 2:].split()[1])
 
 
 @suite.check("the sandbox's folder of a web process that ended goes, and all the shell's when it quits", shell=False)
@@ -200,18 +216,22 @@ def sandbox_folders_cleaned(t):
         raise Skip(why)
     runtime = tempfile.mkdtemp(prefix="run-", dir=t.tmp)
     shell = t.start_shell(env={"XDG_RUNTIME_DIR": runtime})
-    first = wait_until(lambda: sandbox_folders(runtime, shell.pid), 15, "the sandbox's folders")
     pids = wait_until(shell.web_processes, 15, "a web process of the shell")
+    sandboxes = {parent_of(pid) for pid in pids}
+    ended = wait_until(lambda: [n for n in sandbox_folders(runtime, shell.pid)
+                                if described_process(runtime, n) in sandboxes], 15, "the web process's folder")
     loads = len([r for r in t.server.of_kind("globals") if r.get("where") == "main"])
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
     wait_until(lambda: len([r for r in t.server.of_kind("globals") if r.get("where") == "main"]) > loads, 30,
                "the app page back in a new web process")
 
-    def swept():
-        now = sandbox_folders(runtime, shell.pid)
-        return not set(first) <= set(now) and all(described_process_runs(runtime, n) for n in now)
-    wait_until(swept, 15, lambda: "only folders of running processes: %r" % sandbox_folders(runtime, shell.pid))
+    def left():
+        return [(n, described_process(runtime, n)) for n in sandbox_folders(runtime, shell.pid)]
+    wait_until(lambda: not set(ended) & set(sandbox_folders(runtime, shell.pid)), 15,
+               lambda: "the folder of the ended process %r to go: %r" % (ended, left()))
+    # The others describe processes that run (or are being started).
+    assert all(pid is None or os.path.exists("/proc/%d" % pid) for _, pid in left()), left()
     shell.key("ctrl+q")
     assert shell.wait_exit() == 0
     assert sandbox_folders(runtime, shell.pid) == [], sandbox_folders(runtime, shell.pid)

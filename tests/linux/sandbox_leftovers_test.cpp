@@ -32,6 +32,15 @@ pid_t ended_process() {
   return pid;
 }
 
+// Exited, not yet reaped: the caller reaps it.
+pid_t unreaped_process() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  siginfo_t info{};
+  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  return pid;
+}
+
 std::string info_of(pid_t pid) {
   return "{\n    \"child-pid\": " + std::to_string(pid) + ",\n    \"pid-namespace\": 4026532177\n}\n";
 }
@@ -61,9 +70,11 @@ void make(const fs::path& root, const Folder& f) {
 TEST(SandboxLeftovers, OnlyThisProcesssFoldersOfEndedProcessesGo) {
   const std::string me = std::to_string(getpid());
   const pid_t ended = ended_process();
+  const pid_t unreaped = unreaped_process();
   const std::vector<Folder> folders = {
       {"webkit-" + me + "-1", info_of(ended), false, false, true, true},
       {"webkit-" + me + "-2", info_of(getpid()), false, false, false, true},
+      {"webkit-" + me + "-8", info_of(unreaped), false, false, true, true},
       {"webkit-" + me + "-3", "", false, false, false, true},
       {"webkit-" + me + "-4", info_of(ended), true, false, false, false},
       {"webkit-" + me + "-5", info_of(ended), false, true, false, false},
@@ -94,6 +105,8 @@ TEST(SandboxLeftovers, OnlyThisProcesssFoldersOfEndedProcessesGo) {
       }
     }
   }
+  int status = 0;
+  waitpid(unreaped, &status, 0);
 }
 
 TEST(SandboxLeftovers, NoFolderAtAllIsNothingToDo) {

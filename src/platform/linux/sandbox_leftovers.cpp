@@ -56,7 +56,23 @@ pid_t described_process(int folder) {
   return error == std::errc() && pid > 0 ? pid : 0;
 }
 
-bool still_runs(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+// A process that exited but is not reaped yet (its parent, bubblewrap's monitor, is about
+// to) has ended too.
+bool still_runs(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  Fd stat_file(open(stat_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (stat_file.fd < 0) return true;
+  char buffer[512];
+  const ssize_t got = read(stat_file.fd, buffer, sizeof buffer);
+  if (got <= 0) return true;
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  // "pid (name) state ...": the name may hold spaces and parentheses, so from the last ")".
+  const auto close = text.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= text.size()) return true;
+  const char state = text[close + 2];
+  return state != 'Z' && state != 'X';
+}
 
 // A folder holding anything besides the info is not the engine's alone.
 bool only_info(int folder) {
