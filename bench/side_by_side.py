@@ -637,8 +637,9 @@ def scripts_for(build, port):
     38917 page would skip the integration's work and look cheaper than any shell."""
     built = os.path.join(build, "generated", "brindel", "scripts")
     with open(os.path.join(build, "CMakeCache.txt")) as f:
+        # An empty backend setting means the app origin.
         origins = set(line.split("=", 1)[1].strip() for line in f
-                      if line.startswith(("BRINDEL_APP_ORIGIN:", "BRINDEL_BACKEND_ORIGIN:")))
+                      if line.startswith(("BRINDEL_APP_ORIGIN:", "BRINDEL_BACKEND_ORIGIN:"))) - {""}
     served = "http://127.0.0.1:%d" % port
     if origins == {served}:
         return built

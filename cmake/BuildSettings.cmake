@@ -5,8 +5,12 @@ set(BRINDEL_APP_ORIGIN "https://app.brindel.example" CACHE STRING
   "Origin of the hosted application (https://host[:port]; http only for a loopback host)")
 set(BRINDEL_APP_ID "com.brindel.Desktop" CACHE STRING
   "Application id (reverse-DNS); also the desktop entry's name")
-set(BRINDEL_BACKEND_ORIGIN "https://backend.brindel.example" CACHE STRING
-  "Origin of the hosted application's backend, used for the desktop download link")
+# The backend's public downloads are where a deployment serves its desktop builds; a
+# deployment normally serves its backend's paths (/rest/v1/, /storage/v1/) on the app's own
+# origin, so an empty value means the app origin. A backend that is a Supabase project of
+# its own is named here, e.g. https://PROJECT.supabase.co.
+set(BRINDEL_BACKEND_ORIGIN "" CACHE STRING
+  "Origin of the hosted application's backend, for the macOS build's download link (empty: the app origin)")
 if(APPLE)
   set(_brindel_opener "/usr/bin/open")
 else()
@@ -53,6 +57,14 @@ function(brindel_check_origin var allow_loopback_http)
 endfunction()
 
 brindel_check_origin(BRINDEL_APP_ORIGIN TRUE)
+if(BRINDEL_BACKEND_ORIGIN STREQUAL "")
+  # A normal variable over the empty cache entry: a later configure with another app
+  # origin moves the backend along with it.
+  set(BRINDEL_BACKEND_ORIGIN "${BRINDEL_APP_ORIGIN}")
+  set(_brindel_backend_given FALSE)
+else()
+  set(_brindel_backend_given TRUE)
+endif()
 brindel_check_origin(BRINDEL_BACKEND_ORIGIN TRUE)
 
 if(NOT BRINDEL_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_-]*(\\.[A-Za-z_][A-Za-z0-9_-]*)+$")
@@ -64,19 +76,53 @@ if(NOT IS_ABSOLUTE "${BRINDEL_URL_OPENER}")
     "give one such as ${_brindel_opener}")
 endif()
 
-# The defaults are placeholders under the reserved .example domain: such a build starts,
-# but can never reach a deployment.
-set(_brindel_placeholders "")
-foreach(_brindel_var BRINDEL_APP_ORIGIN BRINDEL_BACKEND_ORIGIN)
-  if("${${_brindel_var}}" MATCHES "^https://([^/:]*\\.)?example(:[0-9]+)?$")
-    list(APPEND _brindel_placeholders "${_brindel_var}=${${_brindel_var}}")
+# Every configure says what the build will reach, and warns about each setting still on a
+# placeholder under the reserved .example domain, naming what that setting feeds: such a
+# build starts, but what the placeholder feeds reaches no one.
+function(brindel_is_placeholder value out)
+  if(value MATCHES "^https://([^/:]*\\.)?example(:[0-9]+)?$")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
   endif()
-endforeach()
+endfunction()
+brindel_is_placeholder("${BRINDEL_APP_ORIGIN}" _brindel_app_placeholder)
+brindel_is_placeholder("${BRINDEL_BACKEND_ORIGIN}" _brindel_backend_placeholder)
+if(_brindel_backend_given)
+  set(_brindel_backend_how "given")
+else()
+  string(CONCAT _brindel_backend_how "not given, so the app origin, where a deployment normally serves its "
+    "backend's /rest/v1/ and /storage/v1/ paths; -DBRINDEL_BACKEND_ORIGIN=https://HOST names a backend of another origin")
+endif()
+if(BRINDEL_PLATFORM STREQUAL "macos")
+  set(_brindel_backend_use "the update notice's Download button links to it")
+else()
+  set(_brindel_backend_use "a Linux build does not use it (its update notice links the package the downloads page offers)")
+endif()
+message(STATUS "Brindel app origin: ${BRINDEL_APP_ORIGIN} (the window opens ${BRINDEL_APP_ORIGIN}/app)")
+if(_brindel_backend_placeholder AND _brindel_backend_given)
+  set(_brindel_backend_how "given, a placeholder")
+endif()
+message(STATUS "Brindel backend origin: ${BRINDEL_BACKEND_ORIGIN} (${_brindel_backend_how}); ${_brindel_backend_use}")
+
+set(_brindel_placeholders "")
+if(_brindel_app_placeholder)
+  string(CONCAT _brindel_text "BRINDEL_APP_ORIGIN is still the placeholder ${BRINDEL_APP_ORIGIN}: the window, "
+    "the chat, its notifications and the update check all come from it, so this build cannot reach any deployment")
+  if(NOT _brindel_backend_given)
+    string(APPEND _brindel_text " (BRINDEL_BACKEND_ORIGIN, not given, follows it)")
+  endif()
+  list(APPEND _brindel_placeholders "${_brindel_text}")
+endif()
+if(_brindel_backend_placeholder AND _brindel_backend_given AND BRINDEL_PLATFORM STREQUAL "macos")
+  list(APPEND _brindel_placeholders "BRINDEL_BACKEND_ORIGIN is still the placeholder ${BRINDEL_BACKEND_ORIGIN}: the update notice's Download button points at a host that does not exist (the chat itself works)")
+endif()
 if(_brindel_placeholders)
-  list(JOIN _brindel_placeholders ", " _brindel_placeholders)
-  message(WARNING "Placeholder origin under the reserved .example domain (${_brindel_placeholders}): "
-    "this build cannot reach any deployment. Configure with "
-    "-DBRINDEL_APP_ORIGIN=https://chat.your-company.com (and BRINDEL_BACKEND_ORIGIN) for a real one.")
+  list(JOIN _brindel_placeholders ".\n" _brindel_placeholders)
+  message(WARNING "${_brindel_placeholders}.\n"
+    "Build for your deployment with: tools/run.sh https://chat.your-company.com [https://BACKEND], "
+    "or configure with -DBRINDEL_APP_ORIGIN=https://chat.your-company.com "
+    "(and -DBRINDEL_BACKEND_ORIGIN=https://BACKEND when the backend has an origin of its own).")
 endif()
 
 set(BRINDEL_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/brindel")
@@ -148,6 +194,10 @@ add_custom_target(brindel_generated DEPENDS ${BRINDEL_EMBED_OUTPUTS})
 set(BRINDEL_PACKAGE_DESCRIPTION "Brindel desktop app")
 set(BRINDEL_PACKAGE_MAINTAINER "Brindel desktop maintainers <desktop@brindel.example>" CACHE STRING
   "Maintainer named in the Debian package and its changelog (Name <address>)")
+if(BRINDEL_PACKAGE_MAINTAINER MATCHES "@([^>]*\\.)?example>$")
+  message(STATUS "Brindel package maintainer: ${BRINDEL_PACKAGE_MAINTAINER} is a placeholder, named only in the "
+    "Debian package; -DBRINDEL_PACKAGE_MAINTAINER=\"Your Team <it@your-company.com>\" names you")
+endif()
 set(BRINDEL_PACKAGING_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.desktop.in"
   "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.desktop" @ONLY)

@@ -28,6 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(BRINDEL_URL_OPENER STREQUAL "/usr/bin/xdg-open")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
 endif()
+# Spell checking in the message box needs a dictionary; the checker finds any installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/FixDebugPackage.cmake")
 # Only what the shell installs; nothing of a source tree or of the build folder.
 set(CPACK_SOURCE_GENERATOR "")

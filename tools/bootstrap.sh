@@ -49,6 +49,11 @@ test_packages=(
   dpkg-dev
   lintian
   weston
+  # the accessibility tree a screen reader reads (the e2e group "accessibility")
+  at-spi2-core
+  python3-pyatspi
+  # hardening-check on the packaged binary
+  devscripts
   # the macOS backend's compile check and its notification logic under the GNU runtime
   libgnustep-base-dev
   libgnustep-gui-dev

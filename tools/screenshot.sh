@@ -12,7 +12,7 @@ if listening; then
   echo "port $port on 127.0.0.1 is in use (is a demo running?): stop it and run again" >&2
   exit 1
 fi
-[[ -d node_modules/pdfjs-dist ]] || npm ci --no-audit --no-fund
+tools/npm-deps.sh
 cmake --preset demo >/dev/null
 cmake --build --preset demo -j 2 >/dev/null
 

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/bootstrap.sh test
-# ESLint and pdf.js (for the substitute app's PDF renderer), pinned by package-lock.json.
-npm ci --no-audit --no-fund
+tools/npm-deps.sh
 jobs=$(nproc)
 cmake --preset test
 cmake --build --preset test -j "$jobs"

@@ -143,11 +143,15 @@ const ATTACHMENTS = {
 
 // --- pages -----------------------------------------------------------------------------
 
+const download = (file, what) =>
+  `<li><a href="/storage/v1/object/public/downloads/${file}?download=${file}">${file}</a> (${what})</li>`;
 const DOWNLOADS_PAGE = (version) => `<!doctype html><html><head><title>Downloads · Brindel</title></head>
 <body class="workspace-theme"><h1>Download Brindel</h1>
 <ul>
-  <li><a href="/storage/v1/object/public/downloads/Brindel_${version}_aarch64.dmg?download=Brindel_${version}_aarch64.dmg">Brindel_${version}_aarch64.dmg</a> (macOS, Apple silicon)</li>
-  <li>Windows and Linux builds are coming.</li>
+  ${download(`Brindel_${version}_aarch64.dmg`, 'macOS, Apple silicon')}
+  ${download(`brindel-desktop_${version}_amd64.deb`, 'Debian and Ubuntu, 64-bit PC')}
+  ${download(`brindel-desktop_${version}_arm64.deb`, 'Debian and Ubuntu, 64-bit Arm')}
+  <li>Windows builds are coming.</li>
 </ul></body></html>`;
 
 function send(res, status, type, body, extra = {}) {

@@ -2,13 +2,17 @@
 // modal, and the version labels of the page.
 const BACKEND_ORIGIN = '@BRINDEL_BACKEND_ORIGIN@';
 // The platform this build runs on ("linux" or "macos"): the modal tells the user how to
-// update there and offers that platform's file. Detection of the published version reads
-// the page the same way on both.
+// update there and offers that platform's file. A macOS build reads the published version
+// from the disk image's name in the downloads page; a Linux build counts only a version
+// whose Debian package for its architecture the page links to, since a newer Mac build
+// says nothing about a Linux one.
 const PLATFORM = '@BRINDEL_PLATFORM@';
 const PACKAGE_NAME = '@BRINDEL_PACKAGE_NAME@';
 const PACKAGE_ARCH = '@BRINDEL_PACKAGE_ARCH@';
 const UPDATE_TAG_PREFIX = 'desktop-update-';
 let checkedRemoteUpdate = false;
+// Version -> address of the package link the downloads page offered for it (Linux).
+const offeredPackages = new Map();
 const el = desktop.el;
 
 function desktopVersion() {
@@ -39,6 +43,54 @@ const downloadUrl = (file) =>
   BACKEND_ORIGIN + '/storage/v1/object/public/downloads/' + file + '?download=' + file;
 const downloadsPageUrl = () => window.location.origin + '/downloads';
 
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const PACKAGE_FILE = new RegExp(
+  '^' + escapeRegExp(PACKAGE_NAME) + '_(\\d+\\.\\d+\\.\\d+)_' + escapeRegExp(PACKAGE_ARCH) + '\\.deb$',
+);
+
+// The links of the downloads page whose file (the last segment of the path) is this
+// build's package, by version, first link of each version kept. The page is parsed inert:
+// nothing of it runs or loads. A link may go to another origin only over https, since
+// what it points at gets installed.
+function packageLinks(html, pageUrl) {
+  const links = new Map();
+  const page = new DOMParser().parseFromString(html, 'text/html');
+  for (const anchor of page.querySelectorAll('a[href]')) {
+    let url;
+    try {
+      url = new URL(anchor.getAttribute('href'), pageUrl);
+    } catch (_) {
+      continue;
+    }
+    if (url.protocol !== 'https:' && url.origin !== window.location.origin) continue;
+    let file;
+    try {
+      file = decodeURIComponent(url.pathname.slice(url.pathname.lastIndexOf('/') + 1));
+    } catch (_) {
+      continue;
+    }
+    const match = PACKAGE_FILE.exec(file);
+    if (match && !links.has(match[1])) links.set(match[1], url.href);
+  }
+  return links;
+}
+
+// The published version the page names for this build, or ''.
+function publishedVersion(html, pageUrl) {
+  if (PLATFORM !== 'linux') {
+    // The earliest file name or "x.y.z beta" in the page names the published version.
+    const match = /Brindel_(\d+\.\d+\.\d+)_aarch64\.dmg|\b(\d+\.\d+\.\d+)\s+beta\b/.exec(html);
+    return match ? match[1] || match[2] : '';
+  }
+  const links = packageLinks(html, pageUrl);
+  let newest = '';
+  for (const [version, url] of links) {
+    offeredPackages.set(version, url);
+    if (!newest || isRemoteNewer(version, newest)) newest = version;
+  }
+  return newest;
+}
+
 async function checkRemoteVersionForUpdate() {
   try {
     if (checkedRemoteUpdate) return;
@@ -48,9 +100,7 @@ async function checkRemoteVersionForUpdate() {
     const response = await window.fetch(downloadsPageUrl(), { method: 'GET', credentials: 'same-origin' });
     if (!response.ok) return;
     const html = await response.text();
-    // The earliest file name or "x.y.z beta" in the page names the published version.
-    const match = /Brindel_(\d+\.\d+\.\d+)_aarch64\.dmg|\b(\d+\.\d+\.\d+)\s+beta\b/.exec(html);
-    const remote = match ? match[1] || match[2] : '';
+    const remote = publishedVersion(html, response.url || downloadsPageUrl());
     if (!remote || !isRemoteNewer(remote, current)) return;
     const notice = new desktop.DesktopNotification('Brindel v' + remote + ' is available', {
       body: "You're on desktop v" + current + '. Click to see how to update.',
@@ -78,11 +128,15 @@ function openFallbackUpdateModal(latestVersion) {
   const kbd = (text) => el('kbd', 'rounded border px-1 py-0.5 font-mono text-xs', text);
   const linux = PLATFORM === 'linux';
   const file = linux ? debName(target) : dmgName(target);
+  // A Linux build links only the package the downloads page offered for this version; a
+  // click that comes before this document's check has read the page (a notice left from
+  // an earlier load) gets the downloads page alone.
+  const fileUrl = linux ? offeredPackages.get(target) : downloadUrl(file);
   const steps = linux
     ? el(
         'ol',
         'mt-4 flex list-decimal flex-col gap-2.5 pl-5 text-sm',
-        el('li', '', 'Download the latest Linux package (', code(file), ').'),
+        el('li', '', 'Download the latest Linux package (', code(file), fileUrl ? ').' : ') from the downloads page.'),
         el(
           'li',
           '',
@@ -157,15 +211,19 @@ function openFallbackUpdateModal(latestVersion) {
             close();
           },
         ),
-        button(
-          linux ? 'package' : 'dmg',
-          'inline-flex h-9 items-center justify-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground hover:opacity-90',
-          linux ? 'Download ' + file : 'Download v' + target,
-          () => {
-            window.open(downloadUrl(file), '_blank', 'noopener');
-            close();
-          },
-        ),
+        ...(fileUrl
+          ? [
+              button(
+                linux ? 'package' : 'dmg',
+                'inline-flex h-9 items-center justify-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground hover:opacity-90',
+                linux ? 'Download ' + file : 'Download v' + target,
+                () => {
+                  window.open(fileUrl, '_blank', 'noopener');
+                  close();
+                },
+              ),
+            ]
+          : []),
       ),
     ),
   );

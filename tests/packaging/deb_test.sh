@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build folder and checks what it holds: its name, version
-# and computed dependencies, every installed file, a stripped binary whose debug symbols
-# are in the -dbgsym package under its build id, and a desktop entry whose program and
-# icon are in the package.
+# Builds the Debian package of a build folder and checks what it holds: its name, version,
+# computed dependencies and recommended spelling dictionary, every installed file, a
+# stripped and hardened binary whose debug symbols are in the -dbgsym package under its
+# build id, and a desktop entry whose program and icon are in the package.
 #   deb_test.sh CPACK BUILD_DIR OUT_DIR PACKAGE VERSION APP_ID
 set -uo pipefail
 cpack=$1 build=$2 out=$3 name=$4 version=$5 app_id=$6
@@ -36,6 +36,10 @@ for lib in 'libwebkit2gtk-4\.1-0' 'libgtk-3-0' 'libglib2\.0-0' 'libicu[0-9]+' 'l
   [[ $depends =~ (^|, )$lib\ \(\>=\ [^\)]+\) ]] || fail "Depends lacks '$lib (>= ...)'"
 done
 
+# Spell checking needs a dictionary; any will do, US English first.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == "hunspell-en-us | hunspell-dictionary" ]] || fail "Recommends is '$recommends'"
+
 listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 outside=$(grep -v '^\./usr/' <<<"$listing" | grep -v '^\./$')
 [[ -z $outside ]] || fail "files outside /usr: $outside"
@@ -61,6 +65,21 @@ binary="$root/main/usr/bin/$name"
 sections=$(readelf -S -W "$binary" 2>/dev/null)
 grep -q '\.debug_info' <<<"$sections" && fail "the packaged binary carries debug information"
 grep -q '\.symtab' <<<"$sections" && fail "the packaged binary is not stripped (it has a symbol table)"
+# PIE, stack protector, fortified libc calls, RELRO, immediate binding, and control-flow
+# protection where the system's own start-up files carry its marks: the linker marks a
+# program only when every object in it is marked, and Debian 12's C library start-up files
+# are not, so no program linked there can be.
+hardening=(hardening-check)
+startup=$(c++ -print-file-name=Scrt1.o 2>/dev/null)
+if ! readelf -n "$startup" 2>/dev/null | grep -q 'IBT'; then
+  echo "control-flow protection not checked: $startup lacks its marks"
+  hardening+=(--nocfprotection)
+fi
+if ! command -v hardening-check >/dev/null; then
+  fail "hardening-check is not installed (package devscripts)"
+elif ! "${hardening[@]}" "$binary"; then
+  fail "the packaged binary lacks hardening (above)"
+fi
 id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
 if [[ -z $id ]]; then
   fail "the packaged binary has no build id"

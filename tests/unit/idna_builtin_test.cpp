@@ -95,7 +95,7 @@ TEST(IdnaBuiltin, EveryCodePointInsideAndAtTheStartOfALabel) {
 
 TEST(IdnaBuiltin, ConformanceDataStrings) {
   std::ifstream file(BRINDEL_URL_CONFORMANCE_DATA);
-  ASSERT_TRUE(file) << BRINDEL_URL_CONFORMANCE_DATA;
+  ASSERT_TRUE(file) << "cannot read the URL conformance data " << BRINDEL_URL_CONFORMANCE_DATA;
   std::stringstream text;
   text << file.rdbuf();
   // The data holds lone UTF-16 surrogates, which the JSON reader refuses; any surrogate

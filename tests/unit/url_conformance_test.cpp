@@ -55,7 +55,7 @@ std::string describe(const nlohmann::json& c) {
 
 TEST(UrlConformance, AllCasesOfTheStandardsData) {
   std::ifstream file(BRINDEL_URL_CONFORMANCE_DATA);
-  ASSERT_TRUE(file) << "cannot read " << BRINDEL_URL_CONFORMANCE_DATA;
+  ASSERT_TRUE(file) << "cannot read the URL conformance data " << BRINDEL_URL_CONFORMANCE_DATA;
   std::stringstream text;
   text << file.rdbuf();
   const auto data = nlohmann::json::parse(replace_lone_surrogates(text.str()));

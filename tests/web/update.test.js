@@ -35,7 +35,25 @@ function integrationFor(platform) {
 // A version newer than the build's.
 const newerVersion = () => settings.version.replace(/^(\d+)/, (major) => String(Number(major) + 1));
 
-test('the check reads the downloads page once, 3 s after start, and raises the right notices', async () => {
+// The Debian package file of this build for `version` (`arch`: another architecture).
+const constant = (name) => scripts.integration.match(new RegExp('const ' + name + " = '([^']*)';"))[1];
+const debFile = (version, arch = constant('PACKAGE_ARCH')) => constant('PACKAGE_NAME') + '_' + version + '_' + arch + '.deb';
+const dmgFile = (version) => 'Brindel_' + version + '_aarch64.dmg';
+const storagePath = (file) => '/storage/v1/object/public/downloads/' + file + '?download=' + file;
+const link = (href) => '<a href="' + href + '">get it</a>';
+
+// Opens the update modal for `version` as a click on the notice does, clicks its download
+// button, and returns what that opened (`opened` records window.open).
+function downloadOffer(inst, version, opened) {
+  inst.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-' + version);
+  const button = inst.doc.querySelector('#brindel-desktop-update-modal :is([data-action="package"], [data-action="dmg"])');
+  assert(button, 'a download button for ' + version);
+  opened.length = 0;
+  button.click();
+  return opened;
+}
+
+test('a macOS build reads the downloads page once, 3 s after start, and raises the right notices', async () => {
   const dmg = (v) => 'Brindel_' + v + '_aarch64.dmg';
   const cases = [
     ['0.4.9', '<a>' + dmg('0.4.10') + '</a>', '0.4.10'],
@@ -59,6 +77,7 @@ test('the check reads the downloads page once, 3 s after start, and raises the r
   for (const [current, page, expected] of cases) {
     const calls = [];
     const inst = await freshInstance({
+      integration: integrationFor('macos'),
       before: downloadsStub(page, calls),
       afterGlobals: (win) => {
         win.__BRINDEL_DESKTOP_VERSION__ = current;
@@ -162,15 +181,25 @@ test('the fallback modal of a macOS build: structure, texts, one at a time, and 
   bare.dispose();
 });
 
-test('a Linux build (this one) tells how to update on Linux and offers its Debian package', async () => {
+test('a Linux build (this one) tells how to update on Linux and offers the package its page links', async () => {
   eq(scripts.integration.match(/const PLATFORM = '(linux|macos)';/)[1], 'linux', 'the platform this build was made for');
+  const file = debFile('0.5.0');
+  // The package's file name as the Debian packaging of this build spells it.
+  assert(/^brindel-desktop_0\.5\.0_[a-z0-9]+\.deb$/.test(file), 'the package file name: ' + file);
   const opened = [];
   const inst = await freshInstance({
     before: (win) => {
+      downloadsStub(link('https://files.example.net/d/' + file), [])(win);
       win.open = (...args) => opened.push(args.map(String));
+    },
+    afterGlobals: (win) => {
+      win.__BRINDEL_DESKTOP_VERSION__ = '0.4.0';
     },
   });
   const { win, doc } = inst;
+  const rec = recordTitles(doc);
+  await waitFor(() => notices(rec).length === 1, 'the update notice', 6000);
+  rec.stop();
   win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-v0.5.0');
   win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-0.5.0');
   eq(doc.querySelectorAll('#brindel-desktop-update-modal').length, 1);
@@ -178,10 +207,7 @@ test('a Linux build (this one) tells how to update on Linux and offers its Debia
   eq(dialog.getAttribute('aria-label'), 'How to update Brindel');
   eq(dialog.querySelector('h2').textContent, 'Update Brindel to v0.5.0');
   eq(dialog.querySelector('p').textContent,
-    'You are currently running desktop v' + settings.version + '. Follow these steps to install the latest version:');
-  // The package's file name as the Debian packaging of this build spells it.
-  const file = dialog.querySelector('ol > li code').textContent;
-  assert(/^brindel-desktop_0\.5\.0_[a-z0-9]+\.deb$/.test(file), 'the package file name: ' + file);
+    'You are currently running desktop v0.4.0. Follow these steps to install the latest version:');
   const steps = [...dialog.querySelectorAll('ol > li')].map((li) => li.textContent);
   eq(steps, [
     'Download the latest Linux package (' + file + ').',
@@ -196,31 +222,76 @@ test('a Linux build (this one) tells how to update on Linux and offers its Debia
     [['close', 'button', 'Later'], ['downloads', 'button', 'Downloads page'], ['package', 'button', 'Download ' + file]]);
   dialog.querySelector('[data-action="package"]').click();
   eq(doc.getElementById('brindel-desktop-update-modal'), null);
-  eq(opened, [[settings.backendOrigin + '/storage/v1/object/public/downloads/' + file + '?download=' + file,
-    '_blank', 'noopener']]);
+  eq(opened, [['https://files.example.net/d/' + file, '_blank', 'noopener']]);
   inst.dispose();
+
+  // A click on a notice left from an earlier load, before this document read the page:
+  // no package link is known, so the modal sends the user to the downloads page.
+  const early = await freshInstance();
+  early.win.__BRINDEL_HANDLE_NOTIFICATION_CLICK__('desktop-update-0.5.0');
+  const modal = early.doc.getElementById('brindel-desktop-update-modal');
+  eq(modal.querySelector('ol > li').textContent, 'Download the latest Linux package (' + file + ') from the downloads page.');
+  eq([...modal.querySelectorAll('button')].map((b) => b.dataset.action), ['close', 'downloads']);
+  early.dispose();
 });
 
-test('both builds read the published version from the same page the same way', async () => {
-  const latest = newerVersion();
-  const tags = [];
-  for (const platform of ['linux', 'macos']) {
-    const inst = await freshInstance({
-      integration: integrationFor(platform),
-      before: downloadsStub('Now: ' + latest + ' beta, stable Brindel_0.0.1_aarch64.dmg', []),
-    });
-    const rec = recordTitles(inst.doc);
-    await waitFor(() => notices(rec).length === 1, 'the update notice of the ' + platform + ' build', 6000);
-    rec.stop();
-    tags.push(notices(rec)[0].tag);
-    inst.dispose();
-  }
-  eq(tags, ['desktop-update-' + latest, 'desktop-update-' + latest]);
-});
+test('a Linux build counts a version only when the page links its package; the Download button opens that link',
+  async () => {
+    const other = constant('PACKAGE_ARCH') === 'arm64' ? 'amd64' : 'arm64';
+    const deb = debFile('2.5.0');
+    const here = (path) => location.origin + path;
+    const cases = [
+      // [platform, page, notice for, what the Download button opens]
+      ['linux', link(storagePath(dmgFile('9.0.0'))), null, null],
+      ['macos', link(storagePath(dmgFile('9.0.0'))), '9.0.0', settings.backendOrigin + storagePath(dmgFile('9.0.0'))],
+      ['linux', link(storagePath(dmgFile('2.5.0'))) + link(storagePath(deb)), '2.5.0', here(storagePath(deb))],
+      ['macos', link(storagePath(dmgFile('2.5.0'))) + link(storagePath(deb)), '2.5.0',
+        settings.backendOrigin + storagePath(dmgFile('2.5.0'))],
+      ['linux', link(storagePath(dmgFile('9.0.0'))) + link(storagePath(deb)), '2.5.0', here(storagePath(deb))],
+      ['linux', 'Get ' + deb + ' soon', null, null],
+      ['linux', link(storagePath(debFile('2.5.0', other))), null, null],
+      ['linux', link(debFile('2.4.0')) + link(debFile('2.10.0')) + link(debFile('2.5.0')), '2.10.0',
+        here('/' + debFile('2.10.0'))],
+      ['linux', link('https://files.example.net/d/' + deb + '?sig=1'), '2.5.0', 'https://files.example.net/d/' + deb + '?sig=1'],
+      ['linux', link('http://files.example.net/d/' + deb), null, null],
+      ['linux', link('javascript:alert(1)//' + deb), null, null],
+      ['linux', link('/get?file=' + deb), null, null],
+      ['linux', link(deb + '.asc'), null, null],
+      ['linux', '2.6.0 beta ' + link(deb), '2.5.0', here('/' + deb)],
+      ['linux', link(debFile('2.3.4')), null, null],
+    ];
+    const runs = [];
+    for (const [platform, page, expected, download] of cases) {
+      const opened = [];
+      const calls = [];
+      const inst = await freshInstance({
+        integration: integrationFor(platform),
+        before: (win) => {
+          downloadsStub(page, calls)(win);
+          win.open = (...args) => opened.push(args.map(String));
+        },
+        afterGlobals: (win) => {
+          win.__BRINDEL_DESKTOP_VERSION__ = '2.3.4';
+        },
+      });
+      runs.push({ what: platform + ': ' + page, expected, download, opened, calls, inst, rec: recordTitles(inst.doc) });
+    }
+    await waitFor(() => runs.every((run) => run.calls.done), 'every check', 6000);
+    await Promise.all(runs.map((run) => run.calls.done.catch(() => {})));
+    await timersPassed(0);
+    for (const run of runs) {
+      run.rec.stop();
+      eq(notices(run.rec).map((n) => n.tag), run.expected ? ['desktop-update-' + run.expected] : [], run.what);
+      if (run.expected) eq(downloadOffer(run.inst, run.expected, run.opened), [[run.download, '_blank', 'noopener']], run.what);
+      run.inst.dispose();
+    }
+  });
 
 test("the notice's own click opens the modal; a guide hook takes its place", async () => {
   const latest = newerVersion();
-  const inst = await freshInstance({ before: downloadsStub('Brindel_' + latest + '_aarch64.dmg', []) });
+  const inst = await freshInstance({
+    before: downloadsStub(link(storagePath(dmgFile(latest))) + link(storagePath(debFile(latest))), []),
+  });
   const rec = recordTitles(inst.doc);
   await waitFor(() => notices(rec).length === 1, 'the update notice', 6000);
   rec.stop();
