@@ -50,7 +50,7 @@ Status setup_main_window(platform::Application& app) {
   };
   // The application outlives the window and so every handler.
   spec.on_navigation = [app_origin, &app](const url::Url& url, const navigation::LaunchSource& source) {
-    const auto decision = decide_navigation(app_origin, url);
+    const auto decision = decide_navigation(app_origin, url, source);
     if (decision.open_in_browser) app.open_in_browser(url, source);
     return decision.allow;
   };

@@ -1,19 +1,23 @@
 #include "core/launch_guard.hpp"
 
-#include <utility>
-
 namespace brindel::navigation {
 
-LaunchGuard::LaunchGuard(Clock clock, std::size_t max_unasked, std::chrono::steady_clock::duration window)
-    : clock_(std::move(clock)), max_unasked_(max_unasked), window_(window) {}
+LaunchGuard::LaunchGuard(std::size_t max_unasked) noexcept
+    : max_unasked_(max_unasked), unasked_left_(max_unasked) {}
 
-bool LaunchGuard::admit(const LaunchSource& source) {
-  if (source.user_gesture) return true;
-  if (source.may_be_subframe) return false;
-  const auto now = clock_();
-  while (!recent_.empty() && now - recent_.front() >= window_) recent_.pop_front();
-  if (recent_.size() >= max_unasked_) return false;
-  recent_.push_back(now);
+void LaunchGuard::user_input() noexcept {
+  press_unused_ = true;
+  unasked_left_ = max_unasked_;
+}
+
+bool LaunchGuard::admit(const LaunchSource& source) noexcept {
+  if (source.user_gesture) {
+    if (!press_unused_) return false;
+    press_unused_ = false;
+    return true;
+  }
+  if (source.may_be_subframe || unasked_left_ == 0) return false;
+  --unasked_left_;
   return true;
 }
 

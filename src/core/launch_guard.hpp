@@ -1,11 +1,11 @@
 #pragma once
 // Which of the system-browser launches that the navigation policy asks for go ahead. A
 // page must not open the browser on its own: a hidden frame could otherwise launch it
-// dozens of times a second. What the user asked for (a click, a key) always goes ahead.
-#include <chrono>
+// dozens of times a second, and one click whose handler opens fifty windows must not
+// become fifty browser windows. As in a browser, each press of a key or a button in the
+// window lets one launch through; launches nobody asked for draw on a small allowance
+// that only the user's next press fills again, never the passing of time.
 #include <cstddef>
-#include <deque>
-#include <functional>
 
 namespace brindel::navigation {
 
@@ -17,29 +17,32 @@ struct LaunchSource {
   // navigation, since the engine does not say which frame navigates; not so a request
   // for a new window.
   bool may_be_subframe = false;
+  // A click on a link with the middle button, or with Ctrl, Shift, Alt, Meta or Super
+  // held: what asks a browser to open the link somewhere else than in place.
+  bool modified_click = false;
 };
 
 class LaunchGuard {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
-  // Launches without a user gesture: at most kMaxUnasked within any kWindow.
+  // Launches without a user gesture between two presses of the user.
   static constexpr std::size_t kMaxUnasked = 3;
-  static constexpr std::chrono::steady_clock::duration kWindow = std::chrono::seconds(10);
 
-  explicit LaunchGuard(Clock clock = &std::chrono::steady_clock::now, std::size_t max_unasked = kMaxUnasked,
-                       std::chrono::steady_clock::duration window = kWindow);
+  explicit LaunchGuard(std::size_t max_unasked = kMaxUnasked) noexcept;
 
-  // Whether this launch goes ahead; one that does without a user gesture is counted.
-  // A launch with a user gesture is never refused and never counted; one without, from a
-  // frame that may be a subframe, is always refused.
-  [[nodiscard]] bool admit(const LaunchSource& source);
+  // The user pressed a key or a button in the window: the next launch with a gesture goes
+  // ahead, and the allowance is full again.
+  void user_input() noexcept;
+
+  // Whether this launch goes ahead; one that does uses up what let it through. A launch
+  // with a gesture needs a press not yet used by another launch: the engine reports every
+  // request of one event handler as a gesture. One without a gesture draws on the
+  // allowance, unless it may come from a subframe: those are always refused.
+  [[nodiscard]] bool admit(const LaunchSource& source) noexcept;
 
  private:
-  Clock clock_;
   std::size_t max_unasked_;
-  std::chrono::steady_clock::duration window_;
-  std::deque<std::chrono::steady_clock::time_point> recent_;  // unasked launches, oldest first
+  std::size_t unasked_left_;
+  bool press_unused_ = false;
 };
 
 }  // namespace brindel::navigation

@@ -48,10 +48,14 @@ NavigationPolicy navigation_policy(const url::Url& app_origin, const url::Url& u
                                          url.host(), url.effective_port(), url.has_credentials());
 }
 
-NavigationDecision decide_navigation(const url::Url& app_origin, const url::Url& url) noexcept {
+NavigationDecision decide_navigation(const url::Url& app_origin, const url::Url& url,
+                                     const navigation::LaunchSource& source) noexcept {
   switch (navigation_policy(app_origin, url)) {
     case NavigationPolicy::AllowApp:
+      return {true, false};
     case NavigationPolicy::AllowExternal:
+      // A private attachment is never handed to the browser, as with popups.
+      if (source.modified_click) return {false, !navigation::is_attachment_path(url.path())};
       return {true, false};
     case NavigationPolicy::OpenInBrowser:
       return {false, true};

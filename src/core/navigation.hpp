@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/launch_guard.hpp"
 #include "core/url/url.hpp"
 
 namespace brindel {
@@ -45,13 +46,16 @@ struct OriginParts {
                                                  const url::Url& url) noexcept;
 
 // What the navigation handler does with a navigation: let it load or refuse it, and
-// whether to hand the URL to the system's URL opener first.
+// whether to hand the URL to the system's URL opener first. A link the user clicked with
+// the middle button or a modifier key never takes the window away from the app: when it
+// leads outside the app origin it goes to the system's URL opener (unless it would be
+// refused anyway, or is a private attachment), as a browser would open it in a new tab.
 struct NavigationDecision {
   bool allow = false;
   bool open_in_browser = false;
 };
-[[nodiscard]] NavigationDecision decide_navigation(const url::Url& app_origin,
-                                                   const url::Url& url) noexcept;
+[[nodiscard]] NavigationDecision decide_navigation(const url::Url& app_origin, const url::Url& url,
+                                                   const navigation::LaunchSource& source = {}) noexcept;
 
 // A new window is always refused; the only question is whether the system opens the URL.
 struct NewWindowDecision {

@@ -649,13 +649,16 @@ class Shell:
         """Waits until no opener the shell started is still running."""
         wait_until(lambda: not self.openers_running(), timeout, lambda: "the openers to exit: %r" % self.children())
 
-    def click(self, element_js, button=1):
+    def click(self, element_js, button=1, modifiers=()):
         """Clicks with the real pointer (an input event, so the page sees a user gesture) in
-        the middle of the element `element_js` evaluates to; an element inside a same-origin
-        frame is found through `frameElement`."""
+        the middle of the element `element_js` evaluates to, holding the keys `modifiers`
+        (xdotool names: "ctrl", "shift", ...); an element inside a same-origin frame is found
+        through `frameElement`."""
         rect = self.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
             const view = el.ownerDocument.defaultView;
-            for (const [type, flag] of [['mousemove', '__e2eMoved'], ['click', '__e2eClicked']]) {
+            // Buttons other than the primary one make an auxclick instead of a click.
+            const clickType = %d === 1 ? 'click' : 'auxclick';
+            for (const [type, flag] of [['mousemove', '__e2eMoved'], [clickType, '__e2eClicked']]) {
               window[flag] = false;
               const seen = (e) => {
                 if (!el.contains(e.target)) return;
@@ -669,13 +672,19 @@ class Shell:
               const f = w.frameElement.getBoundingClientRect();
               x += f.left + w.frameElement.clientLeft; y += f.top + w.frameElement.clientTop;
             }
-            return [Math.round(x), Math.round(y)]; })()""" % element_js)
+            return [Math.round(x), Math.round(y)]; })()""" % (element_js, button))
         x("xdotool", "windowraise", self.wid)
         # The page must have seen the pointer over the element before the press.
         for dx in (1, 0):
             x("xdotool", "mousemove", "--window", self.wid, str(rect[0] + dx), str(rect[1]))
         wait_until(lambda: self.run("window.__e2eMoved"), 10, "the page to see the pointer")
-        x("xdotool", "click", str(button))
+        try:
+            for key in modifiers:
+                x("xdotool", "keydown", key)
+            x("xdotool", "click", str(button))
+        finally:
+            for key in reversed(modifiers):
+                x("xdotool", "keyup", key)
         # Whatever the click does next (say a launch) has been set off once the page saw it.
         wait_until(lambda: self.run("window.__e2eClicked"), 10, "the page to see the click")
 

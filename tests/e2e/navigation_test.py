@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """Navigation: popups and links outside the app go to the system's URL opener, once each;
 the shell never waits for the opener, and a page cannot launch it on its own more than a
-few times."""
+few times. Modified clicks never take the chat away, and there is always a way back."""
+import http.server
 import json
 import os
+import shutil
+import ssl
+import threading
 
-from brindel_e2e import Suite, wait_until
+from brindel_e2e import Skip, Suite, require_free_port, wait_until, x
+from other_origin_test import SYSTEM_BUNDLE, make_certificates
 
 suite = Suite("navigation")
 
@@ -139,6 +144,150 @@ def quick_clicks_are_not_limited(t):
     wait_until(lambda: len(shell.opener_lines()) >= 5, 15, lambda: "five launches: %r" % shell.opener_lines())
     shell.settle_opener()
     assert sorted(launched(shell)) == sorted(expected[i] for i in ids), launched(shell)
+
+
+EXTERNAL = "https://external.example/via-link?x=1"
+
+
+@suite.check("middle, Ctrl, Shift and Alt clicks on a link to another site open it in the browser once each")
+def modified_clicks(t):
+    shell = t.shell
+    app = t.opts.origin + "/app"
+    ways = [(2, ()), (1, ("ctrl",)), (1, ("shift",)), (1, ("alt",))]
+    for count, (button, modifiers) in enumerate(ways, start=1):
+        shell.click("document.getElementById('external')", button=button, modifiers=modifiers)
+        wait_until(lambda: len(shell.opener_lines()) >= count, 10,
+                   lambda: "a launch for button %d with %r: %r" % (button, modifiers, shell.opener_lines()))
+        assert shell.run("location.href") == app, "the window left the app"
+    shell.click_marker(MARKER)
+    assert launched(shell) == [EXTERNAL] * len(ways) + [MARKER], launched(shell)
+    assert shell.run("location.href") == app
+
+
+@suite.check("one click whose handler opens fifty windows launches the browser once")
+def one_click_one_launch(t):
+    shell = t.shell
+    shell.run("""(() => { const b = document.createElement('button'); b.id = 'fifty'; b.textContent = 'fifty';
+                 b.style.cssText = 'position:fixed;left:300px;top:300px;padding:20px';
+                 b.onclick = () => { for (let i = 0; i < 50; i++) window.open('https://fifty.example/' + i); };
+                 document.body.append(b); return 1; })()""")
+    shell.click("document.getElementById('fifty')")
+    shell.click_marker(MARKER)
+    assert launched(shell) == ["https://fifty.example/0", MARKER], launched(shell)
+
+
+INTERVAL_FRAME = """<!doctype html><script>
+let n = 0;
+const start = performance.now();
+setInterval(() => {
+  window.open('https://interval.example/' + n);
+  n++;
+  fetch('/report?gen=%d', {method: 'POST', body: JSON.stringify({kind: 'interval', n, ms: performance.now() - start})});
+}, 200);
+</script>"""
+
+
+@suite.check("a hidden frame opening a window every 200 ms launches three times until the user clicks")
+def interval_frame(t):
+    shell, server = t.shell, t.server
+    server.pages["/e2e/interval"] = INTERVAL_FRAME % server.generation
+    shell.run("""(() => { const f = document.createElement('iframe'); f.style.display = 'none';
+                 f.src = '/e2e/interval'; document.body.append(f); return 1; })()""")
+    # Two and a half times as long as a page once waited for its allowance to come back.
+    wait_until(lambda: [r for r in server.of_kind("interval") if r["ms"] >= 25000], 60, "25 s of the frame's tries")
+    shell.settle_opener()
+    first = launched(shell)
+    assert len(first) == 3 and all(u.startswith("https://interval.example/") for u in first), first
+    # A click of the user's (not on a link) gives the page its allowance back, once.
+    shell.run("""(() => { const d = document.createElement('div'); d.id = 'plain'; d.textContent = 'plain';
+                 d.style.cssText = 'position:fixed;left:300px;top:400px;padding:20px;background:#eee';
+                 document.body.append(d); return 1; })()""")
+    shell.click("document.getElementById('plain')")
+    tries = len(server.of_kind("interval"))
+    wait_until(lambda: len(server.of_kind("interval")) >= tries + 15, 30, "3 s more of the frame's tries")
+    shell.settle_opener()
+    assert len(launched(shell)) == 6, launched(shell)
+
+
+FOREIGN_PAGE = b"<!doctype html><title>(4) Elsewhere</title><body>a page of another site</body>"
+
+
+def serve_foreign_page(port, crt, key):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(FOREIGN_PAGE)))
+            self.end_headers()
+            self.wfile.write(FOREIGN_PAGE)
+
+    require_free_port(port)
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    httpd.daemon_threads = True
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(crt, key)
+    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd
+
+
+def main_loads(t):
+    return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
+
+
+def press_key(shell, combo):
+    """A key for the window whatever page it shows (the page may not run commands)."""
+    x("xdotool", "windowactivate", "--sync", shell.wid)
+    x("xdotool", "windowfocus", "--sync", shell.wid)
+    wait_until(shell.has_focus, 10, "the window to have the focus")
+    x("xdotool", "key", "--clearmodifiers", combo)
+
+
+def press_back_button(shell):
+    x("xdotool", "mousemove", "--window", shell.wid, "300", "300")
+    x("xdotool", "click", "8")
+
+
+@suite.check("after a page of another site, Alt+Left, the back button and Alt+Home bring the app page back",
+             shell=False)
+def ways_back(t):
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
+        raise Skip("a page of another site needs root, unshare and openssl")
+    crt, key, bundle = make_certificates(t.tmp)
+    httpd = serve_foreign_page(t.opts.other_port, crt, key)
+    foreign = "https://localhost:%d/elsewhere" % t.opts.other_port
+    wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+               'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]
+    # How the page left, then the user's way back. A page that replaced the app's history
+    # entry leaves nothing to go back to: Alt+Home is the way then.
+    ways = [("assign", "Alt+Left", lambda shell: press_key(shell, "alt+Left")),
+            ("assign", "the back button", press_back_button),
+            ("replace", "Alt+Home", lambda shell: press_key(shell, "alt+Home"))]
+    try:
+        for leave, name, way_back in ways:
+            shell = t.start_shell(wrapper)
+            loads = len(main_loads(t))
+            badges = len(t.bus.badges)
+            # From the page itself, as a sign-in page would be opened: it loads in the window.
+            # After the load event: a page still loading that navigates makes no history entry.
+            shell.run("""addEventListener('pageshow', (e) => { if (e.persisted) __e2eReport({kind: 'shown-again',
+                           href: location.href}); });
+                         const leave = () => setTimeout(() => location.%s(%s), 0);
+                         if (document.readyState === 'complete') leave(); else addEventListener('load', leave);
+                         1""" % (leave, json.dumps(foreign)))
+            wait_until(lambda: any(b[1] == 4 for b in t.bus.badges[badges:]), 30, "the other site's page")
+            way_back(shell)
+            back = wait_until(lambda: main_loads(t)[loads:] or t.server.of_kind("shown-again"), 20,
+                              "the app page after %s" % name)
+            assert "href" not in back[0] or back[0]["href"] == t.opts.origin + "/app", back
+            assert shell.proc.poll() is None
+            shell.stop()
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
 
 
 if __name__ == "__main__":

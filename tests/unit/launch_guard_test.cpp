@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,85 +9,86 @@ namespace {
 
 using brindel::navigation::LaunchGuard;
 using brindel::navigation::LaunchSource;
-using namespace std::chrono_literals;
 
-constexpr LaunchSource kClick{true, false};
-constexpr LaunchSource kClickInFrame{true, true};
+constexpr LaunchSource kGesture{true, false};
+constexpr LaunchSource kGestureInFrame{true, true};
 constexpr LaunchSource kScript{false, false};
 constexpr LaunchSource kScriptInFrame{false, true};
 
+// One step: a press of the user, or a launch and whether it goes ahead.
 struct Step {
-  std::chrono::milliseconds at;  // since the start
+  bool press;
   LaunchSource source;
   bool admitted;
 };
+constexpr Step kPress{true, {}, false};
+constexpr Step launch(LaunchSource source, bool admitted) { return {false, source, admitted}; }
+
+std::vector<Step> repeat(std::vector<Step> steps, int times) {
+  std::vector<Step> out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());
+  return out;
+}
+
+std::vector<Step> join(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> out;
+  for (auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
 
 struct Case {
   std::string what;
   std::vector<Step> steps;
 };
 
-class Clock {
- public:
-  std::chrono::steady_clock::time_point now() const { return start_ + offset_; }
-  void set(std::chrono::milliseconds offset) { offset_ = offset; }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::time_point{} + 1000h;
-  std::chrono::milliseconds offset_{0};
-};
-
-TEST(LaunchGuard, AdmitsWhatTheUserAskedForAndAFewLaunchesOfThePage) {
+TEST(LaunchGuard, OneLaunchPerPressAndAFewThePageStartsOnItsOwn) {
   const std::vector<Case> cases = {
-      {"three unasked launches go ahead, the fourth within ten seconds does not",
-       {{0ms, kScript, true}, {1ms, kScript, true}, {2ms, kScript, true}, {3ms, kScript, false},
-        {9999ms, kScript, false}}},
-      {"the allowance comes back as the oldest launch leaves the window",
-       {{0ms, kScript, true}, {4000ms, kScript, true}, {5000ms, kScript, true}, {9999ms, kScript, false},
-        {10000ms, kScript, true}, {10001ms, kScript, false}, {14000ms, kScript, true}}},
-      {"refused launches are not counted",
-       {{0ms, kScript, true}, {1ms, kScript, true}, {2ms, kScript, true}, {5000ms, kScript, false},
-        {9000ms, kScript, false}, {10002ms, kScript, true}, {10003ms, kScript, true}, {10004ms, kScript, true},
-        {10005ms, kScript, false}}},
-      {"clicks are never limited and do not use the allowance",
-       {{0ms, kClick, true}, {1ms, kClick, true}, {2ms, kClick, true}, {3ms, kClick, true}, {4ms, kClick, true},
-        {5ms, kScript, true}, {6ms, kScript, true}, {7ms, kScript, true}, {8ms, kScript, false},
-        {9ms, kClick, true}, {10ms, kClickInFrame, true}}},
+      {"a page on its own: three launches, then none however many it asks for",
+       join({repeat({launch(kScript, true)}, 3), repeat({launch(kScript, false)}, 200)})},
+      {"a gesture without a press of the user's is refused",
+       {launch(kGesture, false), launch(kGestureInFrame, false), launch(kScript, true)}},
+      {"one press, one click handler opening fifty windows: one launch",
+       join({{kPress, launch(kGesture, true)}, repeat({launch(kGesture, false)}, 49)})},
+      {"the rest of a used gesture does not draw on the allowance either",
+       join({{kPress, launch(kGesture, true)}, repeat({launch(kGesture, false)}, 5), {launch(kScript, true)}})},
+      {"five presses, five clicked links: five launches", repeat({kPress, launch(kGesture, true)}, 5)},
+      {"presses do not add up: a later handler still gets one launch",
+       join({repeat({kPress}, 10), {launch(kGesture, true), launch(kGesture, false)}})},
+      {"a press fills the allowance again, and only a press does",
+       join({repeat({launch(kScript, true)}, 3), repeat({launch(kScript, false)}, 50), {kPress},
+             repeat({launch(kScript, true)}, 3), {launch(kScript, false)}})},
+      {"a press unused by a gesture leaves the allowance as it is after the press",
+       {kPress, launch(kScript, true), launch(kGesture, true), launch(kScript, true), launch(kScript, true),
+        launch(kScript, false)}},
       {"a possible subframe launches only with a user gesture",
-       {{0ms, kScriptInFrame, false}, {1ms, kScriptInFrame, false}, {2ms, kClickInFrame, true},
-        {3ms, kScript, true}, {4ms, kScript, true}, {5ms, kScript, true}}},
-      {"a page with no gesture at all: many requests, three launches",
-       [] {
-         std::vector<Step> steps;
-         for (int i = 0; i < 200; ++i) {
-           steps.push_back({std::chrono::milliseconds(i * 6), i % 2 ? kScriptInFrame : kScript, i == 0 || i == 2 || i == 4});
-         }
-         return steps;
-       }()},
+       {launch(kScriptInFrame, false), kPress, launch(kScriptInFrame, false), launch(kGestureInFrame, true),
+        launch(kScript, true)}},
   };
   for (const auto& c : cases) {
-    Clock clock;
-    LaunchGuard guard([&clock] { return clock.now(); });
+    LaunchGuard guard;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const Step& step = c.steps[i];
-      clock.set(step.at);
-      EXPECT_EQ(guard.admit(step.source), step.admitted) << c.what << ", step " << i << " at " << step.at.count() << "ms";
+      if (step.press) {
+        guard.user_input();
+      } else {
+        EXPECT_EQ(guard.admit(step.source), step.admitted) << c.what << ", step " << i;
+      }
     }
   }
 }
 
-TEST(LaunchGuard, TheAllowanceAndWindowAreSettings) {
-  Clock clock;
-  LaunchGuard guard([&clock] { return clock.now(); }, 1, 2s);
-  EXPECT_TRUE(guard.admit(kScript));
-  clock.set(1999ms);
-  EXPECT_FALSE(guard.admit(kScript));
-  clock.set(2000ms);
-  EXPECT_TRUE(guard.admit(kScript));
+TEST(LaunchGuard, TheAllowanceIsASetting) {
+  LaunchGuard one(1);
+  EXPECT_TRUE(one.admit(kScript));
+  EXPECT_FALSE(one.admit(kScript));
+  one.user_input();
+  EXPECT_TRUE(one.admit(kScript));
 
-  LaunchGuard none([&clock] { return clock.now(); }, 0, 2s);
+  LaunchGuard none(0);
   EXPECT_FALSE(none.admit(kScript));
-  EXPECT_TRUE(none.admit(kClick));
+  none.user_input();
+  EXPECT_FALSE(none.admit(kScript));
+  EXPECT_TRUE(none.admit(kGesture));
 }
 
 }  // namespace

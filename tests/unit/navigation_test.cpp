@@ -109,6 +109,52 @@ TEST(NavigationPolicy, EveryCaseAgainstAnHttpsAppOrigin) {
   }
 }
 
+// A link clicked with the middle button or a modifier key: in place only on the app
+// origin, otherwise to the system's URL opener when that would take it at all.
+struct ModifiedClickCase {
+  const char* url;
+  bool loads;
+  bool launches;
+};
+
+const ModifiedClickCase kModifiedClicks[] = {
+    {"https://chat.example.com/w/x/c/y", true, false},
+    {"https://chat.example.com:443/app", true, false},
+    {"blob:https://chat.example.com/0b6b8c1e-4b3a-4c3e-9d3e-0c1e2f3a4b5c", true, false},
+    {"https://other.example.org/page?q=1#f", false, true},
+    {"https://chat.example.com:8443/app", false, true},
+    {"https://chat.example.com.:443/", false, true},
+    {"http://chat.example.com/app", false, true},
+    {"http://other.example.org/", false, true},
+    {"mailto:someone@example.org", false, true},
+    {"https://db.example.net/storage/v1/object/public/downloads/Brindel.dmg", false, true},
+    {"https://db.example.net/storage/v1/object/sign/files/attachments/a.pdf?token=x", false, false},
+    {"https://user@other.example.org/", false, false},
+    {"https://user@chat.example.com/app", false, false},
+    {"javascript:alert(1)", false, false},
+    {"about:blank", false, false},
+    {"zoommtg://join?confno=1", false, false},
+};
+
+TEST(NavigationPolicy, ModifiedClicksNeverLoadAnotherSiteInTheWindow) {
+  const Url app = must_parse("https://chat.example.com");
+  using brindel::navigation::LaunchSource;
+  // Whether the engine also reports a gesture or a frame changes nothing here: the launch
+  // guard decides about those.
+  for (const LaunchSource source : {LaunchSource{true, true, true}, LaunchSource{false, true, true},
+                                    LaunchSource{true, false, true}}) {
+    for (const auto& c : kModifiedClicks) {
+      const auto decision = brindel::decide_navigation(app, must_parse(c.url), source);
+      EXPECT_EQ(decision.allow, c.loads) << c.url;
+      EXPECT_EQ(decision.open_in_browser, c.launches) << c.url;
+    }
+  }
+  // The same click without the modifier loads another https site in place (a sign-in page).
+  const auto plain = brindel::decide_navigation(app, must_parse("https://other.example.org/page"), {true, true, false});
+  EXPECT_TRUE(plain.allow);
+  EXPECT_FALSE(plain.open_in_browser);
+}
+
 TEST(NavigationPolicy, MainWindowAddressIsTheApp) {
   const Url app = must_parse("https://chat.example.com");
   auto main = brindel::url::parse("app", &app);

@@ -10,15 +10,16 @@
 #include <string>
 
 #include "platform/linux/appearance.hpp"
+#include "platform/linux/browser_launcher.hpp"
 #include "brindel/build_settings.hpp"
-#include "core/launch_guard.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/rendering.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
 #include "platform/linux/web_context.hpp"
-#include "platform/linux/url_opener.hpp"
+#include "platform/linux/sandbox_leftovers.hpp"
+#include "platform/linux/website_data.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::platform {
@@ -31,17 +32,27 @@ class GtkApp final : public Application {
   notifications::Notifier& notifier() override { return *notifier_; }
   const Configuration& configuration() const override { return config_; }
   // The opener is never waited for (xdg-open may keep the browser in the foreground), so
-  // nothing holds a page back from launching it again and again: frames launch only on a
-  // user's gesture, and launches nobody asked for draw on a small allowance.
+  // nothing holds a page back from launching it again and again: each press of the user
+  // lets one launch through, and launches nobody asked for draw on a small allowance.
   void open_in_browser(const url::Url& url, const navigation::LaunchSource& source) override {
-    if (launches_.admit(source)) gtk::start_url_opener(std::string(build::url_opener), url.href());
+    if (browser_) browser_->open(url, source);
   }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
-    if (!web_context_) web_context_ = gtk::make_web_context(config_.bundle_identifier);
+    if (!web_context_) {
+      const gtk::WebsiteData data = gtk::prepare_website_data(config_.bundle_identifier);
+      if (!data.trouble.empty()) {
+        std::fprintf(stderr, "%s\n", data.trouble.c_str());
+        notices_->post("Your login will not be kept", data.trouble, nullptr);
+      }
+      web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
+    }
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
     if (!window) return window.error();
     (*window)->set_shell_notices(notices_);
+    (*window)->set_user_input_listener([browser = std::weak_ptr(browser_)] {
+      if (auto launcher = browser.lock()) launcher->user_input();
+    });
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
   }
@@ -71,6 +82,7 @@ class GtkApp final : public Application {
     const int loop_status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
     g_source_remove(on_term);
     g_source_remove(on_int);
+    gtk::remove_sandbox_leftovers(gtk::Leftovers::All);
     if (!setup_error_.empty()) {
       std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
       return 101;
@@ -122,10 +134,10 @@ class GtkApp final : public Application {
           if (auto window = main_window_.lock()) window->set_activation_token(token);
         });
     notices_ = std::make_shared<notifications::freedesktop::ShellNotices>(bus_, config_.product_name, desktop_entry);
+    browser_ = std::make_shared<gtk::BrowserLauncher>(std::string(build::url_opener), notices_);
   }
 
   Configuration config_;
-  navigation::LaunchGuard launches_;
   SetupHook setup_;
   gtk::GObjectPtr<GtkApplication> app_;
   std::shared_ptr<gtk::SessionBus> bus_;
@@ -134,6 +146,7 @@ class GtkApp final : public Application {
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
   gtk::GObjectPtr<WebKitWebContext> web_context_;
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
+  std::shared_ptr<gtk::BrowserLauncher> browser_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
   bool set_up_ = false;

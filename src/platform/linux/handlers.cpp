@@ -13,12 +13,22 @@ std::string uri_of(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
+// Keys that ask a browser to open a clicked link elsewhere; Caps Lock and Num Lock do not.
+constexpr guint kOpenElsewhereKeys =
+    GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK;
+constexpr guint kMiddleButton = 2;
+
 // WebKitGTK does not say which frame a navigation belongs to, so any navigation may be a
 // subframe's; a request for a new window is the page's own call.
 navigation::LaunchSource source_of(WebKitNavigationAction* action, bool new_window) {
   navigation::LaunchSource source;
   source.user_gesture = action && webkit_navigation_action_is_user_gesture(action);
   source.may_be_subframe = !new_window;
+  // The engine follows such a click in place: the page's own link listener leaves it alone.
+  source.modified_click = action &&
+                          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                          (webkit_navigation_action_get_mouse_button(action) == kMiddleButton ||
+                           (webkit_navigation_action_get_modifiers(action) & kOpenElsewhereKeys) != 0);
   return source;
 }
 

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/shell_notices.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
+#include "platform/linux/sandbox_leftovers.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::gtk {
@@ -49,6 +51,10 @@ class GtkMainWindow final : public platform::MainWindow,
   // Any thread.
   void set_activation_token(std::string token);
 
+  // Hears every press of a key, a mouse button or a finger in the window, before anything
+  // acts on it. Main loop only.
+  void set_user_input_listener(std::function<void()> listener);
+
  private:
   GtkMainWindow() = default;
   // window.cpp: the widgets, their lifetime and the snapshot other threads read.
@@ -77,6 +83,20 @@ class GtkMainWindow final : public platform::MainWindow,
   static void on_destroy(GtkWidget*, gpointer);
   // zoom_keys.cpp: the page's zoom from the keyboard; true when the key was a zoom key.
   bool zoom_from_key(const GdkEventKey* event);
+
+  // user_input.cpp: the user's presses; back, forward and home from keys and buttons.
+  void connect_input_handlers();
+  static gboolean on_input_key(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean on_input_button(GtkWidget*, GdkEventButton*, gpointer);
+  static gboolean on_input_touch(GtkWidget*, GdkEvent*, gpointer);
+  void heard_user_input() noexcept;
+  bool history_from_key(const GdkEventKey* event);
+  bool shows_app_page() const;
+
+  // sandbox_leftovers.cpp: the sandbox's folders of processes that ended.
+  void connect_sandbox_handlers();
+  static void on_sandboxed_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static void on_sandboxed_page_loaded(WebKitWebView*, WebKitLoadEvent, gpointer);
 
   // downloads.cpp: where downloads land.
   void connect_download_handlers();
@@ -149,6 +169,8 @@ class GtkMainWindow final : public platform::MainWindow,
   GObjectPtr<GdkPixbuf> icon_;
   std::vector<SignalConnection> connections_;
   std::string activation_token_;
+  std::function<void()> user_input_listener_;
+  SandboxSweep sandbox_sweep_;
   bool fullscreen_ = false;
   RetryBackoff backoff_;
   std::string retry_uri_;  // the page to bring back; empty while none is due

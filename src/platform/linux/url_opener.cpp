@@ -1,19 +1,42 @@
 #include "platform/linux/url_opener.hpp"
 
 #include <glib.h>
+#include <sys/wait.h>
+
+#include <memory>
 
 #include "platform/linux/start/runtime_dir.hpp"
 
 namespace brindel::gtk {
 namespace {
 
+struct Watch {
+  OpenerFailed on_failure;
+};
+
 // xdg-open may run the browser in the foreground for as long as the browser runs, so its
 // exit is only collected, never awaited.
-void reap(GPid pid, gint, gpointer) noexcept { g_spawn_close_pid(pid); }
+void reap(GPid pid, gint status, gpointer data) noexcept {
+  g_spawn_close_pid(pid);
+  auto* watch = static_cast<Watch*>(data);
+  if (!watch->on_failure || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+  try {
+    watch->on_failure("reported a failure (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+  } catch (...) {
+  }
+}
+
+void forget(gpointer data) noexcept { delete static_cast<Watch*>(data); }
+
+std::string why_not_started(const GError* error) {
+  if (g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT)) return "is missing";
+  if (g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_ACCES)) return "is not executable";
+  return std::string("could not be started: ") + (error ? error->message : "unknown error");
+}
 
 }  // namespace
 
-void start_url_opener(const std::string& opener, const std::string& url) noexcept {
+void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure) noexcept {
   try {
     std::string program = opener;
     std::string argument = url;
@@ -24,11 +47,17 @@ void start_url_opener(const std::string& opener, const std::string& url) noexcep
     // other than the three streams are closed in the child.
     const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
                                                 G_SPAWN_STDERR_TO_DEV_NULL);
+    // Made first: once the child runs, nothing may keep it from being reaped.
+    auto watch = std::make_unique<Watch>(Watch{std::move(on_failure)});
     GPid pid = 0;
     // The user's own environment: the browser it may start outlives the shell.
     g_auto(GStrv) envp = start::environment_for_children();
-    if (!g_spawn_async(nullptr, argv, envp, flags, nullptr, nullptr, &pid, nullptr)) return;
-    g_child_watch_add(pid, &reap, nullptr);
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_async(nullptr, argv, envp, flags, nullptr, nullptr, &pid, &error)) {
+      if (watch->on_failure) watch->on_failure(why_not_started(error));
+      return;
+    }
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &reap, watch.release(), &forget);
   } catch (...) {
   }
 }

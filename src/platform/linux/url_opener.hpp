@@ -1,12 +1,18 @@
 #pragma once
 // The system's URL opener, started without the event loop ever waiting for it.
+#include <functional>
 #include <string>
 
 namespace brindel::gtk {
 
+// Why the opener did not do its work, in words that follow its path ("is missing").
+using OpenerFailed = std::function<void(const std::string& why)>;
+
 // Main loop only. Starts `opener` with the one argument `url` (never through a shell),
 // standard streams on the null device, and returns at once. The child is reaped from the
-// main loop when it exits, whatever it reports; a launch that fails is dropped.
-void start_url_opener(const std::string& opener, const std::string& url) noexcept;
+// main loop when it exits. `on_failure`, when given, hears of an opener that could not be
+// started (at once) or that exited with a status other than 0 (when it exits, on the main
+// loop); nothing else is done about a failed launch.
+void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure = {}) noexcept;
 
 }  // namespace brindel::gtk

@@ -25,7 +25,9 @@ void GtkMainWindow::build(GtkApplication* app) {
   build_window();
   build_web_view();
   connect_page_handlers();
+  connect_input_handlers();  // first of the window's key handlers: it hears every key
   connect_window_handlers();
+  connect_sandbox_handlers();
   connect_download_handlers();
   connect_recovery_handlers();
   connect_responsiveness_handlers();

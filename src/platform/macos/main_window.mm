@@ -59,10 +59,14 @@ NSString* downloads_folder() {
 namespace {
 
 // What the engine tells of where a request came from. A request for a new window has no
-// target frame yet.
+// target frame yet. A link clicked with Command, Shift, Control or Option held asks to be
+// opened elsewhere than in place.
 brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   WKFrameInfo* target = [action targetFrame];
-  return {[action navigationType] == WKNavigationTypeLinkActivated, target != nil && ![target isMainFrame]};
+  const bool link = [action navigationType] == WKNavigationTypeLinkActivated;
+  const NSEventModifierFlags elsewhere = NSEventModifierFlagCommand | NSEventModifierFlagShift |
+                                         NSEventModifierFlagControl | NSEventModifierFlagOption;
+  return {link, target != nil && ![target isMainFrame], link && ([action modifierFlags] & elsewhere) != 0};
 }
 
 }  // namespace
