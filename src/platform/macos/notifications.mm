@@ -178,23 +178,32 @@ void request_permission() noexcept {
                         }];
 }
 
+namespace {
+
+// A function of its own rather than the body of a lambda: a block copies the variables of
+// its function, but inside a lambda that takes them by reference it would refer to the
+// caller's, gone long before the answer comes.
+void ask_then_post(std::string title, std::string body, std::string tag) {
+  if (!has_bundle_identifier()) return;
+  const std::string identifier = request_identifier(tag);
+  Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
+  if (centre_class == Nil) return;
+  UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
+  ensure_delegate(centre);
+  // Authorisation is asked before every notification; the notification goes out only
+  // from the answer, which owns copies of the texts.
+  [centre requestAuthorizationWithOptions:kAuthorization
+                        completionHandler:^(BOOL granted, NSError* error) {
+                          (void)error;
+                          if (!granted) return;
+                          post(title, body, identifier);
+                        }];
+}
+
+}  // namespace
+
 void show_notification(std::string title, std::string body, std::string tag) noexcept {
-  guarded([&] {
-    if (!has_bundle_identifier()) return;
-    const std::string identifier = request_identifier(tag);
-    Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
-    if (centre_class == Nil) return;
-    UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
-    ensure_delegate(centre);
-    // Authorisation is asked before every notification; the notification goes out only
-    // from the answer, which owns copies of the texts.
-    [centre requestAuthorizationWithOptions:kAuthorization
-                          completionHandler:^(BOOL granted, NSError* error) {
-                            (void)error;
-                            if (!granted) return;
-                            post(title, body, identifier);
-                          }];
-  });
+  guarded([&] { ask_then_post(std::move(title), std::move(body), std::move(tag)); });
 }
 
 void will_present(id centre, id notification, PresentationHandler completion) noexcept {
