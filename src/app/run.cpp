@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/setup.hpp"
+#include "core/guard.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel {
@@ -20,12 +21,10 @@ struct ContextJob {
 
 void* create_context(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
-  try {
+  job->ok = guarded(false, [job] {
     job->result = job->make();
-    job->ok = true;
-  } catch (...) {
-    job->ok = false;
-  }
+    return true;
+  });
   return nullptr;
 }
 

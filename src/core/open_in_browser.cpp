@@ -9,13 +9,14 @@
 #include <string>
 
 #include "brindel/build_settings.hpp"
+#include "core/guard.hpp"
 
 extern char** environ;
 
 namespace brindel {
 
 int launch_url_opener(const char* opener, std::string_view url_text) noexcept {
-  try {
+  return guarded(-1, [&] {
     std::string url(url_text);
     std::string program(opener);
 #ifdef __APPLE__
@@ -45,16 +46,11 @@ int launch_url_opener(const char* opener, std::string_view url_text) noexcept {
       if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 void open_in_browser(const url::Url& url) noexcept {
-  try {
-    (void)launch_url_opener(std::string(build::url_opener).c_str(), url.href());
-  } catch (...) {
-  }
+  guarded([&] { (void)launch_url_opener(std::string(build::url_opener).c_str(), url.href()); });
 }
 
 }  // namespace brindel

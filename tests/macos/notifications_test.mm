@@ -145,20 +145,26 @@ TEST(MacNotifications, NothingIsPostedWhenNotGranted) {
 TEST(MacNotifications, PostsOnlyFromTheAuthorisationAnswer) {
   in_child([] {
     install_stand_ins({.defer_answers = true});
-    std::string title = "Title";
-    std::string body = "Body";
+    // Longer than any string keeps in place, so that the texts live on the heap.
+    const std::string long_title(100, 'T');
+    const std::string long_body(100, 'B');
+    std::string title = long_title;
+    std::string body = long_body;
     service::show_notification(title, body, "t-1");
-    // The caller's texts may be gone by the time the system answers.
+    // The caller's texts, and the copies the call was given, may be gone by the time the
+    // system answers: their memory is taken over meanwhile.
     title.assign(64, 'x');
     body.clear();
+    const std::string reuse_a(100, 'x');
+    const std::string reuse_b(100, 'y');
     EXPECT_EQ(authorisation_options().size(), 1U);
     EXPECT_TRUE(posted_requests().empty()) << "posted before the answer";
     answer_pending_authorisations();
     const auto posted = posted_requests();
     ASSERT_EQ(posted.size(), 1U);
     EXPECT_EQ(posted[0].identifier, "t-1");
-    EXPECT_EQ(posted[0].title, "Title");
-    EXPECT_EQ(posted[0].body, "Body");
+    EXPECT_EQ(posted[0].title, long_title);
+    EXPECT_EQ(posted[0].body, long_body);
     EXPECT_TRUE(posted[0].default_sound);
     EXPECT_FALSE(posted[0].has_trigger);
   });

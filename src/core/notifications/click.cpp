@@ -1,5 +1,6 @@
 #include "core/notifications/click.hpp"
 
+#include "core/guard.hpp"
 #include "core/unicode.hpp"
 
 namespace brindel::notifications {
@@ -58,10 +59,7 @@ bool ClickHandlerSlot::fill(ClickHandler handler) {
 void ClickHandlerSlot::dispatch(std::string identifier) const noexcept {
   const ClickHandler* handler = get();
   if (handler == nullptr || !*handler) return;
-  try {
-    (*handler)(std::move(identifier));
-  } catch (...) {
-  }
+  guarded([&] { (*handler)(std::move(identifier)); });
 }
 
 void set_click_handler(ClickHandler handler) { (void)CLICK_HANDLER.fill(std::move(handler)); }

@@ -192,6 +192,8 @@ Result<NotificationPayload> read_notification_payload(std::string_view json) {
   if (replaced) json = *replaced;
   PayloadReader reader;
   bool parsed = false;
+  // No callback boundary, so no guard: what the reader throws becomes this function's
+  // Error, in the reader's own words.
   try {
     parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &reader,
                                        nlohmann::json::input_format_t::json, true);

@@ -1,5 +1,6 @@
 #include "core/notifications/title_command.hpp"
 
+#include "core/guard.hpp"
 #include "core/unread_badge.hpp"
 #include "core/notifications/payload.hpp"
 
@@ -18,16 +19,15 @@ bool handle_title_command(std::string_view title, Notifier& notifier) {
   return true;
 }
 
+// A title the page controls must never take the shell down.
 void TitleHandler::on_title_changed(std::string_view title, bool commands_allowed) noexcept {
-  try {
+  guarded([&] {
     if (commands_allowed && handle_title_command(title, notifier_)) {
       if (window_.is_focused() == std::optional<bool>(false)) window_.request_attention();
       return;
     }
     update_badge_from_ordinary_title(title, window_, last_count_);
-  } catch (...) {
-    // A title the page controls must never take the shell down.
-  }
+  });
 }
 
 }  // namespace brindel::notifications

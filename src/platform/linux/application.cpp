@@ -12,6 +12,7 @@
 #include "platform/linux/appearance.hpp"
 #include "platform/linux/browser_launcher.hpp"
 #include "brindel/build_settings.hpp"
+#include "core/guard.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
@@ -109,13 +110,7 @@ class GtkApp final : public Application {
     }
     self->set_up_ = true;
     self->connect_services();
-    Status status = Error{"setup failed"};
-    try {
-      status = self->setup_(*self);
-    } catch (const std::exception& ex) {
-      status = Error{ex.what()};
-    } catch (...) {
-    }
+    const Status status = guarded_status(Error{"setup failed"}, [self] { return self->setup_(*self); });
     if (!status) {
       self->setup_error_ = status.error().message.empty() ? "unknown error" : status.error().message;
       g_application_quit(G_APPLICATION(app));

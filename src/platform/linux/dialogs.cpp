@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/guard.hpp"
 #include "core/url/url.hpp"
 #include "platform/linux/main_window.hpp"
 
@@ -45,20 +46,22 @@ void GtkMainWindow::connect_dialog_handlers() {
 gboolean GtkMainWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-  try {
+  const bool shown = guarded(false, [&] {
     // A reload the user asked for waits behind the page's script, which asks for dialogs
     // instead of letting the reload start: a loop.
     if (self->reload_pending_ && type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) self->restart_page_soon();
     if (self->window_ && self->script_dialogs_.request(dialogs::Clock::now()) == dialogs::Decision::Show) {
-      try {
+      const bool opened = guarded(false, [&] {
         self->show_script_dialog(dialog);
-        return TRUE;
-      } catch (...) {
-        self->script_dialogs_.answered(dialogs::Clock::now());
-      }
+        return true;
+      });
+      if (opened) return true;
+      // Answered below after all: the allowance must not wait for a dialog that never came.
+      self->script_dialogs_.answered(dialogs::Clock::now());
     }
-  } catch (...) {
-  }
+    return false;
+  });
+  if (shown) return TRUE;
   // Answered at once; the engine closes the dialog when this returns. Leaving the page is
   // never in the page's way.
   if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
@@ -133,13 +136,12 @@ void GtkMainWindow::finish_script_dialog(gint response) noexcept {
 
 gboolean GtkMainWindow::on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
+  guarded([&] {
     if (self->window_ && !self->script_dialog_ &&
         self->print_.request(dialogs::Clock::now()) == dialogs::Decision::Show) {
       self->run_print_dialog(operation);
     }
-  } catch (...) {
-  }
+  });
   return TRUE;  // never the engine's own dialog, which no key of the shell reaches
 }
 
@@ -201,10 +203,7 @@ gboolean GtkMainWindow::on_dialog_key(GtkWidget* widget, GdkEventKey* event, gpo
 }
 
 gboolean GtkMainWindow::on_button_press(GtkWidget*, GdkEventButton*, gpointer data) {
-  try {
-    static_cast<GtkMainWindow*>(data)->note_user_activation(nullptr);
-  } catch (...) {
-  }
+  guarded([&] { static_cast<GtkMainWindow*>(data)->note_user_activation(nullptr); });
   return FALSE;
 }
 

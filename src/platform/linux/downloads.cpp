@@ -6,6 +6,7 @@
 
 #include "brindel/build_settings.hpp"
 #include "core/downloads.hpp"
+#include "core/guard.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/url_opener.hpp"
 
@@ -48,7 +49,7 @@ std::string name_from_request(WebKitDownload* download) {
 }
 
 void on_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
-  try {
+  guarded([&] {
     DownloadRecord* record = record_of(download);
     if (!record || record->failed) return;
     record->failed = true;
@@ -59,12 +60,11 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
     // user", which the user did not do: no reason is better than that one.
     const bool own_cancel = error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
     notices->post("Download failed: " + name, error && error->message && !own_cancel ? error->message : "", nullptr);
-  } catch (...) {
-  }
+  });
 }
 
 void on_finished(WebKitDownload* download, gpointer) noexcept {
-  try {
+  guarded([&] {
     DownloadRecord* record = record_of(download);
     if (!record || record->failed) return;
     auto notices = record->notices.lock();
@@ -80,8 +80,7 @@ void on_finished(WebKitDownload* download, gpointer) noexcept {
       if (!shown) return;
       shown->show_in_file_manager(file, [folder] { start_url_opener(std::string(build::url_opener), folder); });
     });
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace
@@ -97,19 +96,18 @@ void GtkMainWindow::connect_download_handlers() {
 void GtkMainWindow::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (webkit_download_get_web_view(download) != self->web_view_) return;
-  try {
+  guarded([&] {
     auto* record = new DownloadRecord{self->notices_, {}, {}, false};
     g_object_set_data_full(G_OBJECT(download), kRecordKey, record,
                            [](gpointer data) { delete static_cast<DownloadRecord*>(data); });
-  } catch (...) {
-  }
+  });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
 }
 
 gboolean GtkMainWindow::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
-  try {
+  const bool placed = guarded(false, [&] {
     DownloadRecord* record = record_of(download);
     if (record) record->name = downloads::safe_file_name(suggested ? suggested : "");
     const std::string folder = download_folder();
@@ -127,12 +125,13 @@ gboolean GtkMainWindow::on_decide_destination(WebKitDownload* download, gchar* s
         // Should a file of that name appear meanwhile, the download fails instead.
         webkit_download_set_allow_overwrite(download, FALSE);
         webkit_download_set_destination(download, uri);
-        return TRUE;
+        return true;
       }
     }
-  } catch (...) {
-  }
-  webkit_download_cancel(download);
+    return false;
+  });
+  // A download with nowhere safe to go is not left waiting for a destination.
+  if (!placed) webkit_download_cancel(download);
   return TRUE;
 }
 

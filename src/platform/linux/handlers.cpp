@@ -1,5 +1,6 @@
 // What a page may do: navigate, open windows, set the title, use devices. The decisions
 // are the core's; these handlers carry them to WebKit. Nothing thrown crosses into GTK.
+#include "core/guard.hpp"
 #include "core/permissions.hpp"
 #include "platform/linux/main_window.hpp"
 
@@ -55,11 +56,11 @@ void GtkMainWindow::connect_page_handlers() {
 gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;
-    }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  const bool decided = guarded(false, [&] {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const auto url = url::parse(uri_of(action));
@@ -67,7 +68,7 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
       // Refused here, so the engine never follows up with a "create" for it.
       if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url, source_of(action, true));
       webkit_policy_decision_ignore(decision);
-      return TRUE;
+      return true;
     }
     const bool allow = url && self->spec_.on_navigation && self->spec_.on_navigation(*url, source_of(action, false));
     if (allow) {
@@ -75,19 +76,19 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     } else {
       webkit_policy_decision_ignore(decision);
     }
-  } catch (...) {
-    webkit_policy_decision_ignore(decision);
-  }
+    return true;
+  });
+  // A failure must not leave the page free to go where the policy never looked.
+  if (!decided) webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
 GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
+  guarded([&] {
     const auto url = url::parse(uri_of(action));
     if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url, source_of(action, true));
-  } catch (...) {
-  }
+  });
   return nullptr;
 }
 
@@ -95,10 +96,7 @@ void GtkMainWindow::on_title(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (!self->web_view_ || !self->spec_.on_title_changed) return;
   const gchar* title = webkit_web_view_get_title(self->web_view_);
-  try {
-    self->spec_.on_title_changed(*self, title ? title : "");
-  } catch (...) {
-  }
+  guarded([&] { self->spec_.on_title_changed(*self, title ? title : ""); });
 }
 
 void GtkMainWindow::on_uri(GObject*, GParamSpec*, gpointer data) {
@@ -108,13 +106,11 @@ void GtkMainWindow::on_uri(GObject*, GParamSpec*, gpointer data) {
 
 gboolean GtkMainWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  bool allow = false;
-  try {
+  // A request that cannot be judged is refused.
+  const bool allow = guarded(false, [&] {
     const gchar* uri = webkit_web_view_get_uri(view);
-    allow = permissions::allow_media(media_request_kind(request), uri ? uri : "", self->spec_.media_origin);
-  } catch (...) {
-    allow = false;
-  }
+    return permissions::allow_media(media_request_kind(request), uri ? uri : "", self->spec_.media_origin);
+  });
   if (allow) {
     webkit_permission_request_allow(request);
   } else {

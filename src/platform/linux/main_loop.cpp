@@ -2,15 +2,12 @@
 
 #include <glib.h>
 
+#include "core/guard.hpp"
+
 namespace brindel::gtk {
 namespace {
 
-void run_job(std::function<void()>& job) noexcept {
-  try {
-    job();
-  } catch (...) {
-  }
-}
+void run_job(std::function<void()>& job) noexcept { guarded(job); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // does.
 #include <cmath>
 
+#include "core/guard.hpp"
 #include "platform/linux/main_window.hpp"
 
 namespace brindel::gtk {
@@ -50,13 +51,12 @@ void GtkMainWindow::show_page_notice(notices::PageProblem problem, std::string r
         1,
         [](gpointer data) -> gboolean {
           auto* self = static_cast<GtkMainWindow*>(data);
-          try {
-            if (self->page_notice_ && counts_down(*self->page_notice_)) {
-              self->update_page_notice();
-              return G_SOURCE_CONTINUE;
-            }
-          } catch (...) {
-          }
+          const bool counting = guarded(false, [self] {
+            if (!self->page_notice_ || !counts_down(*self->page_notice_)) return false;
+            self->update_page_notice();
+            return true;
+          });
+          if (counting) return G_SOURCE_CONTINUE;
           self->page_bar_tick_ = 0;
           return G_SOURCE_REMOVE;
         },
@@ -121,14 +121,13 @@ void GtkMainWindow::update_page_notice() {
 
 void GtkMainWindow::on_page_bar_response(GtkInfoBar*, gint response, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
+  guarded([&] {
     if (response == kActionResponse) {
       self->reload_page(false);
     } else {
       self->hide_page_notice();
     }
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace brindel::gtk

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/guard.hpp"
 #include "core/url/url.hpp"
 #include "platform/linux/main_window.hpp"
 
@@ -43,7 +44,7 @@ void GtkMainWindow::on_web_process_terminated(WebKitWebView* view,
   auto* self = static_cast<GtkMainWindow*>(data);
   // Only the shell ends a web process by the API, and loads the app page itself then.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  try {
+  guarded([&] {
     self->close_dialogs();
     self->forget_responsiveness();
     const gchar* shown = webkit_web_view_get_uri(view);
@@ -52,15 +53,14 @@ void GtkMainWindow::on_web_process_terminated(WebKitWebView* view,
     self->start_retry_timer();
     self->show_page_notice(notices::PageProblem::ProcessEnded,
                            reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "It used more memory than allowed" : "");
-  } catch (...) {
-  }
+  });
 }
 
 gboolean GtkMainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                        GError* error, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
-    if (deliberate(error) || !failing_uri) return FALSE;
+  guarded([&] {
+    if (deliberate(error) || !failing_uri) return;
     self->error_text_ = ErrorText::Due;
     self->reload_pending_ = false;
     // Pages of other sites are the user's to reload, as in a browser.
@@ -68,14 +68,13 @@ gboolean GtkMainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* f
       self->schedule_retry(failing_uri);
       self->show_page_notice(notices::PageProblem::CannotReach, error->message ? error->message : "");
     }
-  } catch (...) {
-  }
+  });
   return FALSE;  // the engine shows its error text
 }
 
 void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
+  guarded([&] {
     if (event == WEBKIT_LOAD_STARTED && self->error_text_ == ErrorText::Due) {
       self->error_text_ = ErrorText::Loading;
     } else if (event == WEBKIT_LOAD_FINISHED && self->error_text_ == ErrorText::Loading) {
@@ -85,21 +84,19 @@ void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
       self->backoff_.page_up(RetryBackoff::Clock::now());
       if (self->retry_uri_.empty()) self->page_came_back();
     }
-  } catch (...) {
-  }
+  });
 }
 
 void GtkMainWindow::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (!available || self->retry_uri_.empty()) return;
-  try {
+  guarded([self] {
     if (self->error_text_ == ErrorText::None) {
       self->retry_now();
     } else {
       self->retry_delay_ = RetryBackoff::Delay{0};  // as soon as the error text is up
     }
-  } catch (...) {
-  }
+  });
 }
 
 void GtkMainWindow::schedule_retry(std::string uri) {
@@ -116,10 +113,7 @@ void GtkMainWindow::start_retry_timer() {
       [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkMainWindow*>(data);
         self->retry_source_ = 0;
-        try {
-          self->retry_now();
-        } catch (...) {
-        }
+        guarded([self] { self->retry_now(); });
         return G_SOURCE_REMOVE;
       },
       this);
@@ -139,7 +133,7 @@ void GtkMainWindow::cancel_retry() noexcept {
 
 void GtkMainWindow::reload_page(bool bypass_cache) {
   if (!web_view_) return;
-  try {
+  guarded([this, bypass_cache] {
     close_dialogs();
     // The user is leaving this page load: whatever it still asks is answered at once.
     script_dialogs_.stop();
@@ -158,8 +152,7 @@ void GtkMainWindow::reload_page(bool bypass_cache) {
         webkit_web_view_reload(web_view_);
       }
     }
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace brindel::gtk

@@ -5,6 +5,7 @@
 // a script run in the page now and then, notices a page that hangs while nobody uses it.
 #include <memory>
 
+#include "core/guard.hpp"
 #include "platform/linux/main_window.hpp"
 
 namespace brindel::gtk {
@@ -29,10 +30,7 @@ void GtkMainWindow::connect_responsiveness_handlers() {
   probe_source_ = g_timeout_add_seconds(
       kProbeSeconds,
       [](gpointer data) -> gboolean {
-        try {
-          static_cast<GtkMainWindow*>(data)->probe_page();
-        } catch (...) {
-        }
+        guarded([data] { static_cast<GtkMainWindow*>(data)->probe_page(); });
         return G_SOURCE_CONTINUE;
       },
       this);
@@ -41,16 +39,15 @@ void GtkMainWindow::connect_responsiveness_handlers() {
 void GtkMainWindow::on_responsive_changed(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (!self->web_view_) return;
-  try {
+  guarded([self] {
     self->engine_unresponsive_ = !webkit_web_view_get_is_web_process_responsive(self->web_view_);
     self->update_responsiveness();
-  } catch (...) {
-  }
+  });
 }
 
 void GtkMainWindow::on_page_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  try {
+  guarded([&] {
     if (event == WEBKIT_LOAD_STARTED) self->reload_pending_ = false;
     if (event == WEBKIT_LOAD_COMMITTED) {
       self->page_committed_ = true;
@@ -58,8 +55,7 @@ void GtkMainWindow::on_page_load_changed(WebKitWebView*, WebKitLoadEvent event, 
       self->finish_script_dialog(GTK_RESPONSE_CANCEL);
       self->script_dialogs_.page_loaded();
     }
-  } catch (...) {
-  }
+  });
 }
 
 void GtkMainWindow::probe_page() {
@@ -87,14 +83,13 @@ void GtkMainWindow::probe_page() {
         g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
         auto self = reply->window.lock();
         if (!self || reply->id != self->probe_id_) return;
-        try {
+        guarded([&self] {
           self->probe_sent_.reset();
           if (self->probe_overdue_) {
             self->probe_overdue_ = false;
             self->update_responsiveness();
           }
-        } catch (...) {
-        }
+        });
       },
       reply);
 }
@@ -157,10 +152,7 @@ void GtkMainWindow::restart_page_soon() {
       [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkMainWindow*>(data);
         self->restart_source_ = 0;
-        try {
-          self->restart_page(true);
-        } catch (...) {
-        }
+        guarded([self] { self->restart_page(true); });
         return G_SOURCE_REMOVE;
       },
       this);

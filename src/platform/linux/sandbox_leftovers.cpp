@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/guard.hpp"
 #include "platform/linux/main_window.hpp"
 
 namespace brindel::gtk {
@@ -90,7 +91,7 @@ bool only_info(int folder) {
 }  // namespace
 
 void remove_sandbox_leftovers(Leftovers which) noexcept {
-  try {
+  guarded([&] {
     g_autofree gchar* root = g_build_filename(g_get_user_runtime_dir(), ".flatpak", nullptr);
     Fd parent(open(root, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (parent.fd < 0) return;
@@ -113,8 +114,7 @@ void remove_sandbox_leftovers(Leftovers which) noexcept {
       unlinkat(folder.fd, kInfo, 0);
       unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR);
     }
-  } catch (...) {
-  }
+  });
 }
 
 SandboxSweep::~SandboxSweep() {

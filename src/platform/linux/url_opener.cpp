@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/guard.hpp"
 #include "platform/linux/start/runtime_dir.hpp"
 
 namespace brindel::gtk {
@@ -20,10 +21,9 @@ void reap(GPid pid, gint status, gpointer data) noexcept {
   g_spawn_close_pid(pid);
   auto* watch = static_cast<Watch*>(data);
   if (!watch->on_failure || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
-  try {
+  guarded([&] {
     watch->on_failure("reported a failure (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
-  } catch (...) {
-  }
+  });
 }
 
 void forget(gpointer data) noexcept { delete static_cast<Watch*>(data); }
@@ -37,7 +37,7 @@ std::string why_not_started(const GError* error) {
 }  // namespace
 
 void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure) noexcept {
-  try {
+  guarded([&] {
     std::string program = opener;
     std::string argument = url;
     // A serialised absolute URL begins with its scheme, so the opener never takes it for
@@ -58,8 +58,7 @@ void start_url_opener(const std::string& opener, const std::string& url, OpenerF
       return;
     }
     g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &reap, watch.release(), &forget);
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace brindel::gtk

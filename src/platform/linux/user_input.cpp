@@ -1,6 +1,7 @@
 // The user's presses in the window: each one lets the page open the browser once more (see
 // core/launch_guard.hpp), and some move through the window's history, so that the chat is
 // always one key away whatever page took its place.
+#include "core/guard.hpp"
 #include "core/url/url.hpp"
 #include "platform/linux/main_window.hpp"
 
@@ -26,20 +27,15 @@ void GtkMainWindow::connect_input_handlers() {
 }
 
 void GtkMainWindow::heard_user_input() noexcept {
-  try {
+  guarded([&] {
     if (user_input_listener_) user_input_listener_();
-  } catch (...) {
-  }
+  });
 }
 
 gboolean GtkMainWindow::on_input_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   self->heard_user_input();
-  try {
-    return self->history_from_key(event) ? TRUE : FALSE;
-  } catch (...) {
-    return FALSE;
-  }
+  return guarded(false, [&] { return self->history_from_key(event); }) ? TRUE : FALSE;
 }
 
 gboolean GtkMainWindow::on_input_button(GtkWidget*, GdkEventButton* event, gpointer data) {

@@ -2,10 +2,10 @@
 // and the process's exit status.
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
 
+#include "core/guard.hpp"
 #include "core/open_in_browser.hpp"
 #include "platform/macos/main_window.hpp"
 #include "platform/macos/notifications.hpp"
@@ -48,13 +48,7 @@ class MacApplication final : public Application {
   void finish_launching() {
     if (launched_) return;
     launched_ = true;
-    Status status = Error{"setup failed"};
-    try {
-      status = setup_(*this);
-    } catch (const std::exception& ex) {
-      status = Error{ex.what()};
-    } catch (...) {
-    }
+    const Status status = guarded_status(Error{"setup failed"}, [this] { return setup_(*this); });
     if (!status) {
       std::fprintf(stderr, "Failed to setup app: %s\n", status.error().message.c_str());
       std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/downloads.hpp"
+#include "core/guard.hpp"
 #include "core/permissions.hpp"
 #include "core/url/url.hpp"
 #include "platform/macos/sdk.hpp"
@@ -77,14 +78,11 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
     decidePolicyForNavigationAction:(WKNavigationAction*)action
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
   (void)webView;
-  bool allow = false;
-  try {
+  const bool allow = brindel::guarded(false, [&] {
     const auto url = parsed([[action request] URL]);
-    allow = owner_ != nullptr && url && owner_->spec().on_navigation &&
-            owner_->spec().on_navigation(*url, launch_source(action));
-  } catch (...) {
-    allow = false;
-  }
+    return owner_ != nullptr && url && owner_->spec().on_navigation &&
+           owner_->spec().on_navigation(*url, launch_source(action));
+  });
   if (!allow) {
     decisionHandler(WKNavigationActionPolicyCancel);
   } else if ([action shouldPerformDownload]) {
@@ -125,8 +123,7 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
                  completionHandler:(void (^)(NSURL*))completionHandler {
   (void)download;
   (void)response;
-  NSURL* destination = nil;
-  try {
+  NSURL* destination = brindel::guarded<NSURL*>(nil, [&]() -> NSURL* {
     NSString* folder = downloads_folder();
     NSFileManager* files = [NSFileManager defaultManager];
     [files createDirectoryAtPath:folder withIntermediateDirectories:YES attributes:nil error:nullptr];
@@ -134,13 +131,11 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
       NSString* path = [folder stringByAppendingPathComponent:ns_string(candidate)];
       return [files fileExistsAtPath:path] == YES;
     };
-    if (const auto unique = brindel::downloads::choose_file_name(text_of(suggestedFilename), exists)) {
-      NSString* path = [folder stringByAppendingPathComponent:ns_string(*unique)];
-      destination = [NSURL fileURLWithPath:path isDirectory:NO];
-    }
-  } catch (...) {
-    destination = nil;
-  }
+    const auto unique = brindel::downloads::choose_file_name(text_of(suggestedFilename), exists);
+    if (!unique) return nil;
+    NSString* path = [folder stringByAppendingPathComponent:ns_string(*unique)];
+    return [NSURL fileURLWithPath:path isDirectory:NO];
+  });
   // nil cancels the download; WebKit never writes over an existing file.
   completionHandler(destination);
 }
@@ -152,13 +147,12 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   (void)webView;
   (void)configuration;
   (void)features;
-  try {
+  brindel::guarded([&] {
     const auto url = parsed([[action request] URL]);
     if (owner_ != nullptr && url && owner_->spec().on_new_window) {
       owner_->spec().on_new_window(*url, launch_source(action));
     }
-  } catch (...) {
-  }
+  });
   // A second window is never opened.
   return nil;
 }
@@ -170,8 +164,7 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
                            decisionHandler:(void (^)(WKPermissionDecision))decisionHandler {
   (void)webView;
   (void)frame;
-  bool allow = false;
-  try {
+  const bool allow = brindel::guarded(false, [&] {
     std::string text = text_of([origin protocol]) + "://" + text_of([origin host]);
     if ([origin port] != 0) text += ":" + std::to_string(static_cast<long>([origin port]));
     const auto requesting = brindel::url::parse(text);
@@ -180,11 +173,9 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
                                  type == WKMediaCaptureTypeCameraAndMicrophone
                              ? brindel::permissions::MediaRequest::CameraOrMicrophone
                              : brindel::permissions::MediaRequest::Other;
-    allow = owner_ != nullptr && requesting &&
-            brindel::permissions::allow_media(request, requesting->href(), owner_->spec().media_origin);
-  } catch (...) {
-    allow = false;
-  }
+    return owner_ != nullptr && requesting &&
+           brindel::permissions::allow_media(request, requesting->href(), owner_->spec().media_origin);
+  });
   decisionHandler(allow ? WKPermissionDecisionGrant : WKPermissionDecisionDeny);
 }
 
@@ -196,14 +187,13 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   (void)context;
   if (owner_ == nullptr || ![object isKindOfClass:[WKWebView class]]) return;
   WKWebView* view = (WKWebView*)object;
-  try {
+  brindel::guarded([&] {
     if ([keyPath isEqualToString:@"title"]) {
       owner_->title_changed(text_of([view title]));
     } else if ([keyPath isEqualToString:@"URL"]) {
       owner_->uri_changed(text_of([[view URL] absoluteString]));
     }
-  } catch (...) {
-  }
+  });
 }
 
 - (void)windowDidBecomeKey:(NSNotification*)notification {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/guard.hpp"
 #include "core/notifications/click.hpp"
 #include "platform/macos/sdk.hpp"
 
@@ -45,7 +46,7 @@ NSString* make_string(const std::string& text) {
 // Runs in the authorisation completion handler, on whatever thread the centre chose.
 void post(const std::string& title, const std::string& body,
           const std::string& identifier) noexcept {
-  try {
+  guarded([&] {
     Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
     Class content_class = BRINDEL_RUNTIME_CLASS(UNMutableNotificationContent);
     Class request_class = BRINDEL_RUNTIME_CLASS(UNNotificationRequest);
@@ -75,8 +76,7 @@ void post(const std::string& title, const std::string& body,
     [body_text release];
     [title_text release];
     [content release];
-  } catch (...) {
-  }
+  });
 }
 
 // The runtime passes the block as an object pointer; the parameter type says what it is.
@@ -154,7 +154,7 @@ bool has_bundle_identifier() noexcept {
 
 void ensure_delegate(id centre) noexcept {
   static std::once_flag installed;
-  try {
+  guarded([centre] {
     std::call_once(installed, [centre] {
       Class cls = delegate_class();
       if (cls == Nil) return;
@@ -162,8 +162,7 @@ void ensure_delegate(id centre) noexcept {
       CentreDelegate delegate = [cls new];
       [static_cast<UNUserNotificationCenter*>(centre) setDelegate:delegate];
     });
-  } catch (...) {
-  }
+  });
 }
 
 void request_permission() noexcept {
@@ -179,24 +178,32 @@ void request_permission() noexcept {
                         }];
 }
 
+namespace {
+
+// A function of its own rather than the body of a lambda: a block copies the variables of
+// its function, but inside a lambda that takes them by reference it would refer to the
+// caller's, gone long before the answer comes.
+void ask_then_post(std::string title, std::string body, std::string tag) {
+  if (!has_bundle_identifier()) return;
+  const std::string identifier = request_identifier(tag);
+  Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
+  if (centre_class == Nil) return;
+  UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
+  ensure_delegate(centre);
+  // Authorisation is asked before every notification; the notification goes out only
+  // from the answer, which owns copies of the texts.
+  [centre requestAuthorizationWithOptions:kAuthorization
+                        completionHandler:^(BOOL granted, NSError* error) {
+                          (void)error;
+                          if (!granted) return;
+                          post(title, body, identifier);
+                        }];
+}
+
+}  // namespace
+
 void show_notification(std::string title, std::string body, std::string tag) noexcept {
-  try {
-    if (!has_bundle_identifier()) return;
-    const std::string identifier = request_identifier(tag);
-    Class centre_class = BRINDEL_RUNTIME_CLASS(UNUserNotificationCenter);
-    if (centre_class == Nil) return;
-    UNUserNotificationCenter* centre = [centre_class currentNotificationCenter];
-    ensure_delegate(centre);
-    // Authorisation is asked before every notification; the notification goes out only
-    // from the answer, which owns copies of the texts.
-    [centre requestAuthorizationWithOptions:kAuthorization
-                          completionHandler:^(BOOL granted, NSError* error) {
-                            (void)error;
-                            if (!granted) return;
-                            post(title, body, identifier);
-                          }];
-  } catch (...) {
-  }
+  guarded([&] { ask_then_post(std::move(title), std::move(body), std::move(tag)); });
 }
 
 void will_present(id centre, id notification, PresentationHandler completion) noexcept {
@@ -207,7 +214,7 @@ void will_present(id centre, id notification, PresentationHandler completion) no
 
 void did_receive(id centre, id response, ResponseHandler completion) noexcept {
   (void)centre;
-  try {
+  guarded([&] {
     if (Class app_class = BRINDEL_RUNTIME_CLASS(NSApplication); app_class != Nil) {
       // The centre calls from a thread of its choosing; AppKit may be used from the main
       // thread only. The click handler's window requests take the same queue after this,
@@ -220,8 +227,7 @@ void did_receive(id centre, id response, ResponseHandler completion) noexcept {
     NSString* identifier = [[[clicked notification] request] identifier];
     const char* text = identifier != nil ? [identifier UTF8String] : nullptr;
     if (text != nullptr) CLICK_HANDLER.dispatch(std::string(text));
-  } catch (...) {
-  }
+  });
   // Always, and always last: the centre waits for it.
   if (completion != nullptr) completion();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/guard.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 
 namespace brindel::gtk {
@@ -112,10 +113,7 @@ void AppearancePortal::on_setting_changed(GDBusConnection*, const gchar*, const 
   g_variant_get(params, "(&s&sv)", &ns, &key, &raw);
   VariantPtr value(raw);
   if (std::strcmp(ns, kNamespace) != 0 || std::strcmp(key, kKey) != 0) return;
-  try {
-    self->heard(value.get(), true);
-  } catch (...) {
-  }
+  guarded([&] { self->heard(value.get(), true); });
 }
 
 }  // namespace brindel::gtk

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/guard.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
 
 namespace brindel::gtk {
@@ -31,11 +32,10 @@ class AsyncCall {
 
   static void ready(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<AsyncCall> call(static_cast<AsyncCall*>(data));
-    try {
+    guarded([&] {
       Outcome outcome = call->finish_(source, result);
       if (auto owner = call->owner_.lock()) call->done_(*owner, std::move(outcome));
-    } catch (...) {
-    }
+    });
   }
 
   std::weak_ptr<Owner> owner_;

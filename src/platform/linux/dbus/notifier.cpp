@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "core/guard.hpp"
 #include "core/notifications/click.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 #include "platform/linux/dbus/notification_service.hpp"
@@ -114,10 +115,10 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     std::string token;
     if (auto t = self->token_by_id.find(id); t != self->token_by_id.end()) token = t->second;
     std::string identifier = found->second;
-    try {
+    // The page hears of the click even when raising the window failed.
+    guarded([&] {
       if (self->activate) self->activate(token);
-    } catch (...) {
-    }
+    });
     CLICK_HANDLER.dispatch(std::move(identifier));
   }
 

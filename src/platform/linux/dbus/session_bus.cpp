@@ -1,5 +1,6 @@
 #include "platform/linux/dbus/session_bus.hpp"
 
+#include "core/guard.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 
 namespace brindel::gtk {
@@ -21,11 +22,9 @@ void SessionBus::connected(GObjectPtr<GDBusConnection> connection) {
   state_ = connection_ ? State::Connected : State::Failed;
   auto waiting = std::move(waiting_);
   if (!connection_) return;
+  // One waiter's failure is its own: the others still get the connection.
   for (auto& work : waiting) {
-    try {
-      work(connection_.get());
-    } catch (...) {
-    }
+    guarded([&] { work(connection_.get()); });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/guard.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 #include "platform/linux/dbus/notification_service.hpp"
 
@@ -70,10 +71,9 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
     const auto found = self->click_by_id.find(id);
     if (found == self->click_by_id.end()) return;
     auto click = found->second;
-    try {
+    guarded([&click] {
       if (click) click();
-    } catch (...) {
-    }
+    });
   }
 
   static void on_closed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
