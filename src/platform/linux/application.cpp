@@ -109,8 +109,10 @@ class GtkApp final : public Application {
       return;
     }
     self->set_up_ = true;
-    self->connect_services();
-    const Status status = guarded_status(Error{"setup failed"}, [self] { return self->setup_(*self); });
+    const Status status = guarded_status(Error{"setup failed"}, [self] {
+      self->connect_services();
+      return self->setup_(*self);
+    });
     if (!status) {
       self->setup_error_ = status.error().message.empty() ? "unknown error" : status.error().message;
       g_application_quit(G_APPLICATION(app));
