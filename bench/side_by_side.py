@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The shell beside the bare engine and a Chromium app window, on one generated chat page.
 
-    bench/side_by_side.py [--shell LABEL=BINARY ...] [--rounds 3] [--busy-seconds 60]
-                          [--long-minutes 30] [--max-other 20] [--variants a,b,...] [--json FILE]
+    bench/side_by_side.py [--shell LABEL=BINARY ...] [--bare LABEL=ARGS ...] [--rounds 3]
+                          [--busy-seconds 60] [--long-minutes 30] [--max-other 20]
+                          [--variants a,b,...] [--json FILE]
 
 One command: it builds the bare engine window (bench/bare_window.cpp) when it is missing or
 older than its source, then runs itself again inside a private network namespace (loopback
@@ -22,6 +23,10 @@ load event (a beacon POST from its load handler):
   photo busy CPU  the same, with a photo in every fourth message, after a 10 s pause
   growth          PSS after a busy period minus PSS before it
   after CPU       end+1..6 s of a busy period: whether a core stays busy once messages stop
+
+--bare LABEL=ARGS adds a bare engine window on the shell's own rendering path with the given
+bare-window options (its memory levers: "--cache-model viewer", "--web-memory 300:0.5:0.8:5",
+...), so each lever is measured alone against the same build, beside "bare-software".
 
 --long-minutes N replaces the two busy periods by a busy day of N minutes (a message every
 2 s, a photo every 6 s): it prints the tree's PSS by process every minute and whether it
@@ -529,6 +534,11 @@ def variants(opts, url, scripts_dir, bare):
     for spec in opts.shell:
         label, _, binary = spec.rpartition("=")
         out.append((label or "shell", [os.path.abspath(binary)], {}))
+    acceleration, software_env, _ = BARE["bare-software"]
+    for spec in opts.bare:
+        label, _, args = spec.partition("=")
+        out.append((label, [bare, "--url", url, "--acceleration", acceleration, "--scripts", scripts_dir] + args.split(),
+                    software_env))
     for name in BARE:
         if name in opts.variants:
             acceleration, env, with_scripts = BARE[name]
@@ -536,7 +546,7 @@ def variants(opts, url, scripts_dir, bare):
             if with_scripts:
                 cmd += ["--scripts", scripts_dir]
             out.append((name, cmd, env))
-    if "chromium" in opts.variants and os.path.exists(CHROMIUM):
+    if "chromium" in opts.variants:
         cmd = [CHROMIUM, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
                "--password-store=basic", "--window-size=1280,800", "--user-data-dir=@PROFILE@",
@@ -830,6 +840,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY",
                     help="a shell binary to measure (repeatable); default shell=BUILD/brindel-desktop")
+    ap.add_argument("--bare", action="append", default=[], metavar="LABEL=ARGS",
+                    help="a bare window on the shell's rendering path with these bare-window options (repeatable)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
                     help="a build of the test preset (scripts, port, bare window)")
     ap.add_argument("--port", type=int, default=0, help="the shell's app-origin port (default: from the build)")
@@ -863,6 +875,8 @@ def main():
             for line in f:
                 if line.startswith("BRINDEL_APP_ORIGIN:"):
                     opts.port = int(line.rsplit(":", 1)[1])
+    if "chromium" in opts.variants and not os.path.exists(CHROMIUM):
+        sys.exit("%s is missing: tools/bootstrap.sh bench installs it (or leave chromium out of --variants)" % CHROMIUM)
     if os.environ.get("BRINDEL_SIDE_BY_SIDE_INNER") == "1":
         inner(opts)
         return
