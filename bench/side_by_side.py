@@ -433,9 +433,10 @@ def memory_by_process(pid):
 
 
 def wakeups(pid):
-    """Voluntary context switches of every thread in the tree: each is a thread that slept and
-    was woken. Threads that end inside a window take their count with them (a small undercount)."""
-    total = 0
+    """Voluntary context switches of every thread in the tree, by thread: each is a thread that
+    slept and was woken. A thread that ends inside a window takes its count with them (a small
+    undercount); counting by thread keeps that from ever making a window's figure negative."""
+    out = {}
     for p in tree(pid):
         try:
             tasks = os.listdir("/proc/%d/task" % p)
@@ -446,10 +447,10 @@ def wakeups(pid):
                 with open("/proc/%d/task/%s/status" % (p, task)) as f:
                     for line in f:
                         if line.startswith("voluntary_ctxt_switches"):
-                            total += int(line.split()[1])
+                            out[int(task)] = int(line.split()[1])
             except (OSError, ValueError):
                 pass
-    return total
+    return out
 
 
 def rendering_path(pid):
@@ -507,8 +508,8 @@ def window(a, b):
     x_ticks = (b.x - a.x) if a.x is not None and b.x is not None else 0
     other_ticks = max(0, (b.machine - a.machine) - session_ticks - x_ticks)
     pct = lambda ticks: 100.0 * ticks / TICK / seconds
-    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks),
-            "wakeups": (b.wakeups - a.wakeups) / seconds}
+    woken = sum(n - a.wakeups.get(tid, 0) for tid, n in b.wakeups.items())
+    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks), "wakeups": woken / seconds}
 
 
 # --- variants ------------------------------------------------------------------------
