@@ -660,6 +660,7 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             return result
         pss, rss = memory_kib(proc.pid)
         result["pss_mb"], result["rss_mb"] = pss / 1024, rss / 1024
+        result["pss_by_process_mb"] = {k: round(v / 1024, 1) for k, v in sorted(memory_by_process(proc.pid).items())}
         result["rendering"] = rendering_path(proc.pid)
         s1 = sample()
         at(11)
@@ -815,8 +816,8 @@ def inner(opts):
                 print("round %d %-20s error: %s" % (r + 1, label, res["error"]), flush=True)
                 continue
             shown = " ".join("%s %s" % (title, fmt % res[key]) for key, title, fmt in COLUMNS[1:] if key in res)
-            print("round %d %-20s [%s] load %.2fs %s others %s%s" % (
-                r + 1, label, res["rendering"], res["load_s"], shown, res["other"],
+            print("round %d %-20s [%s] load %.2fs %s PSS by process %s others %s%s" % (
+                r + 1, label, res["rendering"], res["load_s"], shown, res["pss_by_process_mb"], res["other"],
                 " DISTURBED" if res["disturbed"] else ""), flush=True)
     if not opts.profile:
         summarise(results, names, opts)
