@@ -26,7 +26,8 @@ load event (a beacon POST from its load handler):
 
 --bare LABEL=ARGS adds a bare engine window on the shell's own rendering path with the given
 bare-window options (its memory levers: "--cache-model viewer", "--web-memory 300:0.5:0.8:5",
-...), so each lever is measured alone against the same build, beside "bare-software".
+...; NAME=VALUE words set its environment), so each lever is measured alone against the same
+build, beside "bare-software".
 
 --long-minutes N replaces the two busy periods by a busy day of N minutes (a message every
 2 s, a photo every 6 s): it prints the tree's PSS by process every minute and whether it
@@ -538,8 +539,12 @@ def variants(opts, url, scripts_dir, bare):
     acceleration, software_env, _ = BARE["bare-software"]
     for spec in opts.bare:
         label, _, args = spec.partition("=")
-        out.append((label, [bare, "--url", url, "--acceleration", acceleration, "--scripts", scripts_dir] + args.split(),
-                    software_env))
+        # NAME=VALUE words set the environment (NO_AT_BRIDGE=1, say); the rest are options.
+        words = args.split()
+        env = dict(software_env, **dict(w.split("=", 1) for w in words if "=" in w and not w.startswith("-")))
+        options = [w for w in words if "=" not in w or w.startswith("-")]
+        out.append((label, [bare, "--url", url, "--acceleration", acceleration, "--scripts", scripts_dir] + options,
+                    env))
     for name in BARE:
         if name in opts.variants:
             acceleration, env, with_scripts = BARE[name]
@@ -841,7 +846,7 @@ def build_bare(build):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY",
-                    help="a shell binary to measure (repeatable); default shell=BUILD/brindel-desktop")
+                    help="a shell binary to measure (repeatable; \"none\" for none); default shell=BUILD/brindel-desktop")
     ap.add_argument("--bare", action="append", default=[], metavar="LABEL=ARGS",
                     help="a bare window on the shell's rendering path with these bare-window options (repeatable)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
@@ -871,6 +876,8 @@ def main():
         opts.rounds = 1
     if opts.shell is None:
         opts.shell = ["shell=" + os.path.join(opts.build, "brindel-desktop")]
+    elif opts.shell == ["none"]:
+        opts.shell = []
     opts.variants = set(v.strip() for v in opts.variants.split(",") if v.strip())
     if not opts.port:
         with open(os.path.join(opts.build, "CMakeCache.txt")) as f:
