@@ -14,6 +14,7 @@ load event (a beacon POST from its load handler):
 
   launch->load    process start to the load beacon
   PSS, RSS        of the whole process tree, 1 s after load (smaps_rollup)
+  PSS settled     the tree's PSS at load+30 s, once the lazily loaded images are in
   CPU 1-11 s      utime+stime of the tree over load+1..11 s, in % of one core
   CPU 20-30 s     the same over load+20..30 s
   idle CPU        the same over load+20..30 s, when nothing happens
@@ -676,6 +677,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         s20 = sample()
         at(30)
         s30 = sample()
+        # Once the late images are in: PSS after load depends on how many arrived by load+1 s.
+        result["pss_settled_mb"] = memory_kib(proc.pid)[0] / 1024
         windows = {"post": window(s1, s11), "late": window(s20, s30)}
         result["wakeups_idle"] = windows["late"]["wakeups"]
         if opts.long_minutes:
@@ -723,7 +726,7 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
 
 
 COLUMNS = [("load_s", "launch->load s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
-           ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
+           ("pss_settled_mb", "PSS settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
            ("wakeups_idle", "idle wake-ups/s", "%.1f"),
            ("cpu_text", "text busy CPU %", "%.1f"), ("text_growth_mb", "text growth MB", "%+.1f"),
            ("cpu_text_after", "text after CPU %", "%.1f"),
