@@ -14,7 +14,10 @@ load event (a beacon POST from its load handler):
 
   launch->load    process start to the load beacon
   PSS, RSS        of the whole process tree, 1 s after load (smaps_rollup)
-  PSS settled     the tree's PSS at load+30 s, once the lazily loaded images are in
+  USS             the tree's private memory then: unlike PSS, it does not fall when other
+                  programs on the machine map the same libraries (other WebKit programs split
+                  the engine's pages with the shell, and Chromium's with nobody)
+  PSS settled     the tree's PSS and USS at load+30 s, once the lazily loaded images are in
   CPU 1-11 s      utime+stime of the tree over load+1..11 s, in % of one core
   CPU 20-30 s     the same over load+20..30 s
   idle CPU        the same over load+20..30 s, when nothing happens
@@ -404,8 +407,8 @@ def busy_ticks():
     return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
 
 
-def memory_kib(pid):
-    pss = rss = 0
+def memory_kib(pid, with_uss=False):
+    pss = rss = uss = 0
     for p in tree(pid):
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
@@ -414,9 +417,11 @@ def memory_kib(pid):
                         pss += int(line.split()[1])
                     elif line.startswith("Rss:"):
                         rss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        uss += int(line.split()[1])
         except OSError:
             pass
-    return pss, rss
+    return (pss, rss, uss) if with_uss else (pss, rss)
 
 
 def memory_by_process(pid):
@@ -616,6 +621,7 @@ def long_day(label, pid, server, opts, sample, result, windows):
         now = sample()
         by_process = memory_by_process(pid)
         point = {"minute": minute, "pss_mb": sum(by_process.values()) / 1024,
+                 "uss_mb": memory_kib(pid, with_uss=True)[2] / 1024,
                  "by_process_mb": {k: round(v / 1024, 1) for k, v in sorted(by_process.items())}}
         if minute:
             w = window(previous, now)
@@ -623,8 +629,8 @@ def long_day(label, pid, server, opts, sample, result, windows):
             windows["minute-%d" % minute] = w
         previous = now
         series.append(point)
-        print("  %s minute %2d: PSS %.0f MB %s%s" % (
-            label, minute, point["pss_mb"],
+        print("  %s minute %2d: PSS %.0f MB (USS %.0f) %s%s" % (
+            label, minute, point["pss_mb"], point["uss_mb"],
             " ".join("%s=%.0f" % (k, v) for k, v in point["by_process_mb"].items()),
             "  CPU %.1f%% others %.1f%%" % (point["cpu"], point["other"]) if minute else ""), flush=True)
     result["long_series"] = series
@@ -664,8 +670,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         if opts.profile and opts.profile_at == "post":
             profile(label, proc.pid, opts.profile, "post", 10)
             return result
-        pss, rss = memory_kib(proc.pid)
-        result["pss_mb"], result["rss_mb"] = pss / 1024, rss / 1024
+        pss, rss, uss = memory_kib(proc.pid, with_uss=True)
+        result["pss_mb"], result["rss_mb"], result["uss_mb"] = pss / 1024, rss / 1024, uss / 1024
         result["pss_by_process_mb"] = {k: round(v / 1024, 1) for k, v in sorted(memory_by_process(proc.pid).items())}
         result["rendering"] = rendering_path(proc.pid)
         s1 = sample()
@@ -678,7 +684,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         at(30)
         s30 = sample()
         # Once the late images are in: PSS after load depends on how many arrived by load+1 s.
-        result["pss_settled_mb"] = memory_kib(proc.pid)[0] / 1024
+        pss, _, uss = memory_kib(proc.pid, with_uss=True)
+        result["pss_settled_mb"], result["uss_settled_mb"] = pss / 1024, uss / 1024
         windows = {"post": window(s1, s11), "late": window(s20, s30)}
         result["wakeups_idle"] = windows["late"]["wakeups"]
         if opts.long_minutes:
@@ -726,7 +733,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
 
 
 COLUMNS = [("load_s", "launch->load s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
-           ("pss_settled_mb", "PSS settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
+           ("uss_mb", "USS MB", "%.0f"), ("pss_settled_mb", "PSS settled MB", "%.0f"),
+           ("uss_settled_mb", "USS settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
            ("wakeups_idle", "idle wake-ups/s", "%.1f"),
            ("cpu_text", "text busy CPU %", "%.1f"), ("text_growth_mb", "text growth MB", "%+.1f"),
            ("cpu_text_after", "text after CPU %", "%.1f"),
