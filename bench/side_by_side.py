@@ -17,7 +17,9 @@ load event (a beacon POST from its load handler):
   USS             the tree's private memory then: unlike PSS, it does not fall when other
                   programs on the machine map the same libraries (other WebKit programs split
                   the engine's pages with the shell, and Chromium's with nobody)
-  PSS settled     the tree's PSS and USS at load+30 s, once the lazily loaded images are in
+  alone           the tree's memory as if no other program mapped its libraries: private
+                  pages plus each shared file region once (the fair figure on a shared machine)
+  PSS settled     the tree's PSS, USS and alone figure at load+30 s, once the lazily loaded images are in
   CPU 1-11 s      utime+stime of the tree over load+1..11 s, in % of one core
   CPU 20-30 s     the same over load+20..30 s
   idle CPU        the same over load+20..30 s, when nothing happens
@@ -424,6 +426,38 @@ def memory_kib(pid, with_uss=False):
     return (pss, rss, uss) if with_uss else (pss, rss)
 
 
+def alone_kib(pid):
+    """The tree's memory as if nothing outside it mapped the same files: its private pages, plus
+    each shared file region's resident pages once (the most any process of the tree has of it).
+    PSS splits a library's pages with every program on the machine that maps it, so a WebKit
+    program looks smaller beside other WebKit programs, while Chromium shares with nobody."""
+    private = 0
+    shared = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/smaps" % p) as f:
+                key, pages = None, 0
+                for line in f:
+                    first = line.split(None, 1)[0]
+                    if not first.endswith(":"):
+                        if key is not None:
+                            shared[key] = max(shared.get(key, 0), pages)
+                        fields = line.split()
+                        inode = fields[4] if len(fields) > 4 else "0"
+                        # Anonymous memory is never shared between these exec'd processes.
+                        key = (fields[3], inode, fields[2], fields[0]) if inode == "0" else (fields[3], inode, fields[2])
+                        pages = 0
+                    elif first in ("Private_Clean:", "Private_Dirty:"):
+                        private += int(line.split()[1])
+                    elif first in ("Shared_Clean:", "Shared_Dirty:"):
+                        pages += int(line.split()[1])
+                if key is not None:
+                    shared[key] = max(shared.get(key, 0), pages)
+        except (OSError, ValueError, IndexError):
+            pass
+    return private + sum(shared.values())
+
+
 def memory_by_process(pid):
     """PSS in KiB of the tree's processes, summed by process name (web, network, UI, ...)."""
     out = {}
@@ -621,7 +655,7 @@ def long_day(label, pid, server, opts, sample, result, windows):
         now = sample()
         by_process = memory_by_process(pid)
         point = {"minute": minute, "pss_mb": sum(by_process.values()) / 1024,
-                 "uss_mb": memory_kib(pid, with_uss=True)[2] / 1024,
+                 "uss_mb": memory_kib(pid, with_uss=True)[2] / 1024, "alone_mb": alone_kib(pid) / 1024,
                  "by_process_mb": {k: round(v / 1024, 1) for k, v in sorted(by_process.items())}}
         if minute:
             w = window(previous, now)
@@ -629,8 +663,8 @@ def long_day(label, pid, server, opts, sample, result, windows):
             windows["minute-%d" % minute] = w
         previous = now
         series.append(point)
-        print("  %s minute %2d: PSS %.0f MB (USS %.0f) %s%s" % (
-            label, minute, point["pss_mb"], point["uss_mb"],
+        print("  %s minute %2d: PSS %.0f MB (USS %.0f, alone %.0f) %s%s" % (
+            label, minute, point["pss_mb"], point["uss_mb"], point["alone_mb"],
             " ".join("%s=%.0f" % (k, v) for k, v in point["by_process_mb"].items()),
             "  CPU %.1f%% others %.1f%%" % (point["cpu"], point["other"]) if minute else ""), flush=True)
     result["long_series"] = series
@@ -672,6 +706,7 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             return result
         pss, rss, uss = memory_kib(proc.pid, with_uss=True)
         result["pss_mb"], result["rss_mb"], result["uss_mb"] = pss / 1024, rss / 1024, uss / 1024
+        result["alone_mb"] = alone_kib(proc.pid) / 1024
         result["pss_by_process_mb"] = {k: round(v / 1024, 1) for k, v in sorted(memory_by_process(proc.pid).items())}
         result["rendering"] = rendering_path(proc.pid)
         s1 = sample()
@@ -686,6 +721,7 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         # Once the late images are in: PSS after load depends on how many arrived by load+1 s.
         pss, _, uss = memory_kib(proc.pid, with_uss=True)
         result["pss_settled_mb"], result["uss_settled_mb"] = pss / 1024, uss / 1024
+        result["alone_settled_mb"] = alone_kib(proc.pid) / 1024
         windows = {"post": window(s1, s11), "late": window(s20, s30)}
         result["wakeups_idle"] = windows["late"]["wakeups"]
         if opts.long_minutes:
@@ -733,8 +769,9 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
 
 
 COLUMNS = [("load_s", "launch->load s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
-           ("uss_mb", "USS MB", "%.0f"), ("pss_settled_mb", "PSS settled MB", "%.0f"),
-           ("uss_settled_mb", "USS settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
+           ("uss_mb", "USS MB", "%.0f"), ("alone_mb", "alone MB", "%.0f"),
+           ("pss_settled_mb", "PSS settled MB", "%.0f"), ("uss_settled_mb", "USS settled MB", "%.0f"),
+           ("alone_settled_mb", "alone settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
            ("wakeups_idle", "idle wake-ups/s", "%.1f"),
            ("cpu_text", "text busy CPU %", "%.1f"), ("text_growth_mb", "text growth MB", "%+.1f"),
            ("cpu_text_after", "text after CPU %", "%.1f"),
