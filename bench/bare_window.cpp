@@ -3,17 +3,25 @@
 // start, in order), and nothing else of the shell.
 //
 //   bare-window --url URL [--scripts DIR] [--acceleration default|never|always]
+//               [--cache-model viewer|document|browser] [--page-cache on|off]
+//               [--web-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]
+//               [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]
 //
 // Without --scripts the page gets nothing injected, which separates the scripts' own cost.
+// The other options are the engine's memory levers, one at a time: its cache model, the
+// back/forward page cache, and the memory-pressure settings of the web and the network
+// process (an empty field keeps the engine's default for it).
 // The DMA-BUF renderer is chosen by the environment (WEBKIT_DISABLE_DMABUF_RENDERER=1),
 // as for any WebKitGTK program. Runs until the window is closed or the process is ended.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,24 +35,74 @@ bool read_file(const std::string& path, std::string& out) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: bare-window --url URL [--scripts DIR] [--acceleration default|never|always]\n");
+  std::fprintf(stderr,
+               "usage: bare-window --url URL [--scripts DIR] [--acceleration default|never|always]\n"
+               "                   [--cache-model viewer|document|browser] [--page-cache on|off]\n"
+               "                   [--web-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n"
+               "                   [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n");
   return 2;
+}
+
+// "LIMIT_MB:CONSERVATIVE:STRICT:POLL_S", each field optional; null when malformed.
+WebKitMemoryPressureSettings* memory_settings(const std::string& text) {
+  std::vector<std::string> fields;
+  std::stringstream in(text);
+  for (std::string field; std::getline(in, field, ':');) fields.push_back(field);
+  if (fields.empty() || fields.size() > 4) return nullptr;
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  try {
+    if (fields.size() > 0 && !fields[0].empty())
+      webkit_memory_pressure_settings_set_memory_limit(settings, static_cast<guint>(std::stoul(fields[0])));
+    if (fields.size() > 1 && !fields[1].empty())
+      webkit_memory_pressure_settings_set_conservative_threshold(settings, std::stod(fields[1]));
+    if (fields.size() > 2 && !fields[2].empty())
+      webkit_memory_pressure_settings_set_strict_threshold(settings, std::stod(fields[2]));
+    if (fields.size() > 3 && !fields[3].empty())
+      webkit_memory_pressure_settings_set_poll_interval(settings, std::stod(fields[3]));
+  } catch (const std::exception&) {
+    webkit_memory_pressure_settings_free(settings);
+    return nullptr;
+  }
+  return settings;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scripts_dir, url, acceleration = "default";
+  std::string scripts_dir, url, acceleration = "default", cache_model, page_cache, web_memory, network_memory;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--scripts") scripts_dir = argv[i + 1];
     else if (key == "--url") url = argv[i + 1];
     else if (key == "--acceleration") acceleration = argv[i + 1];
+    else if (key == "--cache-model") cache_model = argv[i + 1];
+    else if (key == "--page-cache") page_cache = argv[i + 1];
+    else if (key == "--web-memory") web_memory = argv[i + 1];
+    else if (key == "--network-memory") network_memory = argv[i + 1];
     else return usage();
   }
   if (url.empty()) return usage();
   if (acceleration != "default" && acceleration != "never" && acceleration != "always") return usage();
+  if (!cache_model.empty() && cache_model != "viewer" && cache_model != "document" && cache_model != "browser")
+    return usage();
+  if (!page_cache.empty() && page_cache != "on" && page_cache != "off") return usage();
   gtk_init(&argc, &argv);
+
+  // The network process reads its settings when the first context starts it.
+  if (!network_memory.empty()) {
+    WebKitMemoryPressureSettings* settings = memory_settings(network_memory);
+    if (!settings) return usage();
+    webkit_website_data_manager_set_memory_pressure_settings(settings);
+    webkit_memory_pressure_settings_free(settings);
+  }
+  WebKitMemoryPressureSettings* web_settings = nullptr;
+  if (!web_memory.empty() && !(web_settings = memory_settings(web_memory))) return usage();
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", web_settings, nullptr));
+  if (web_settings) webkit_memory_pressure_settings_free(web_settings);
+  if (cache_model == "viewer") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (cache_model == "document") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  if (cache_model == "browser") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const char* name : {"globals", "attachments", "integration"}) {
@@ -62,10 +120,13 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   g_object_unref(manager);
+  g_object_unref(context);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  if (!page_cache.empty()) webkit_settings_set_enable_page_cache(settings, page_cache == "on");
   if (acceleration == "never") {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   } else if (acceleration == "always") {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The shell beside the bare engine and a Chromium app window, on one generated chat page.
 
-    bench/side_by_side.py [--shell LABEL=BINARY ...] [--rounds 3] [--busy-seconds 60]
-                          [--max-other 20] [--variants a,b,...] [--json FILE]
+    bench/side_by_side.py [--shell LABEL=BINARY ...] [--bare LABEL=ARGS ...] [--rounds 3]
+                          [--busy-seconds 60] [--long-minutes 30] [--max-other 20]
+                          [--variants a,b,...] [--json FILE]
 
 One command: it builds the bare engine window (bench/bare_window.cpp) when it is missing or
 older than its source, then runs itself again inside a private network namespace (loopback
@@ -13,12 +14,30 @@ load event (a beacon POST from its load handler):
 
   launch->load    process start to the load beacon
   PSS, RSS        of the whole process tree, 1 s after load (smaps_rollup)
+  USS             the tree's private memory then: unlike PSS, it does not fall when other
+                  programs on the machine map the same libraries (other WebKit programs split
+                  the engine's pages with the shell, and Chromium's with nobody)
+  alone           the tree's memory as if no other program mapped its libraries: private
+                  pages plus each shared file region once (the fair figure on a shared machine)
+  PSS settled     the tree's PSS, USS and alone figure at load+30 s, once the lazily loaded images are in
   CPU 1-11 s      utime+stime of the tree over load+1..11 s, in % of one core
   CPU 20-30 s     the same over load+20..30 s
-  busy CPU        while the page adds one message a second and updates the unread count in
-                  its title (--busy-seconds; 60 s is the real figure, less for a quick run)
-  busy growth     PSS after the busy period minus PSS before it
-  after CPU       busy end+1..6 s: whether a core stays busy once the messages stop
+  idle CPU        the same over load+20..30 s, when nothing happens
+  idle wake-ups   voluntary context switches of every thread of the tree per second there
+  text busy CPU   while the page adds one text message a second and updates the unread count
+                  in its title (--busy-seconds; 60 s is the real figure, less for a quick run)
+  photo busy CPU  the same, with a photo in every fourth message, after a 10 s pause
+  growth          PSS after a busy period minus PSS before it
+  after CPU       end+1..6 s of a busy period: whether a core stays busy once messages stop
+
+--bare LABEL=ARGS adds a bare engine window on the shell's own rendering path with the given
+bare-window options (its memory levers: "--cache-model viewer", "--web-memory 300:0.5:0.8:5",
+...; NAME=VALUE words set its environment), so each lever is measured alone against the same
+build, beside "bare-software".
+
+--long-minutes N replaces the two busy periods by a busy day of N minutes (a message every
+2 s, a photo every 6 s): it prints the tree's PSS by process every minute and whether it
+levels off (at most +30 MB after minute 5 and +5 MB over the last ten minutes).
   X CPU           the X server over load+1..11 s (compositing work that leaves the tree)
 
 Every window also records the CPU that processes outside the benchmark used meanwhile
@@ -47,7 +66,10 @@ TICK = os.sysconf("SC_CLK_TCK")
 CHROMIUM = "/usr/bin/chromium"
 MESSAGES = 2000
 PHOTOS_EVERY = 5
-BUSY_DELAY_S = 32  # page side: the busy period starts this long after load
+BUSY_DELAY_S = 32  # page side: the first busy period starts this long after load
+PHASE_PAUSE_S = 10  # between the text and the photo period: the after-burst window fits in it
+LONG_MESSAGE_EVERY_S = 2  # the long day: a message every 2 s ...
+LONG_PHOTO_EVERY = 3  # ... and a photo with every third (one every 6 s)
 
 
 # --- the generated page ----------------------------------------------------------------
@@ -185,25 +207,33 @@ const fragment = document.createDocumentFragment();
 for (const m of JSON.parse(document.getElementById('messages').textContent)) fragment.appendChild(messageElement(m));
 log.appendChild(fragment);
 
-function busy() {
-  beacon('busy-start');
+// The busy periods in turn: each adds messages at its own pace (a photo every `photoEvery`
+// messages, none when 0) and writes the running unread count into the title, as a chat does.
+let arrived = 0;
+function phase(list, i) {
+  if (i >= list.length) return;
+  const p = list[i];
+  beacon(p.name + '-start');
   let n = 0;
   const timer = setInterval(() => {
     n += 1;
+    arrived += 1;
     log.appendChild(messageElement({
-      id: 100000 + n, author: 'Busy', avatar: n % 48, time: 'now',
-      text: 'Message ' + n + ' arrived while the window was open.', photo: n % 4 === 0 ? 10000 + n : null,
+      id: 100000 + arrived, author: 'Busy', avatar: arrived % 48, time: 'now',
+      text: 'Message ' + arrived + ' arrived while the window was open.',
+      photo: p.photoEvery && n % p.photoEvery === 0 ? 10000 + arrived : null,
     }));
-    document.title = '(' + n + ') #general | Bench chat';
-    if (n >= config.busySeconds) {
+    document.title = '(' + arrived + ') #general | Bench chat';
+    if (n >= p.messages) {
       clearInterval(timer);
-      beacon('busy-end');
+      beacon(p.name + '-end');
+      setTimeout(() => phase(list, i + 1), p.pauseAfter * 1000);
     }
-  }, 1000);
+  }, p.intervalMs);
 }
 addEventListener('load', () => {
   beacon('load');
-  if (config.busySeconds > 0) setTimeout(busy, config.busyDelay * 1000);
+  if (config.phases.length) setTimeout(() => phase(config.phases, 0), config.busyDelay * 1000);
 });
 })();
 """)
@@ -231,9 +261,22 @@ body { margin: 0; font: 14px/1.45 sans-serif; color: #1d1c1d; background: #fff; 
 """
 
 
-def make_page(run, busy_seconds, messages_json):
+def busy_phases(opts):
+    """What the page does after load: a text-only period, then one with photos; or the long day."""
+    if opts.long_minutes:
+        every = LONG_MESSAGE_EVERY_S
+        return [{"name": "long", "messages": int(opts.long_minutes * 60 / every), "intervalMs": every * 1000,
+                 "photoEvery": LONG_PHOTO_EVERY, "pauseAfter": 0}]
+    if opts.busy_seconds <= 0:
+        return []
+    return [{"name": "busy-text", "messages": opts.busy_seconds, "intervalMs": 1000, "photoEvery": 0,
+             "pauseAfter": PHASE_PAUSE_S},
+            {"name": "busy", "messages": opts.busy_seconds, "intervalMs": 1000, "photoEvery": 4, "pauseAfter": 0}]
+
+
+def make_page(run, phases, messages_json):
     channels = "".join(f'<a href="/app#c{i}">#channel-{i}</a>' for i in range(30))
-    config = json.dumps({"run": run, "busySeconds": busy_seconds, "busyDelay": BUSY_DELAY_S})
+    config = json.dumps({"run": run, "phases": phases, "busyDelay": BUSY_DELAY_S})
     return f"""<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>#general | Bench chat</title>
 <link rel="stylesheet" href="/static/app.css">
@@ -254,8 +297,8 @@ def make_page(run, busy_seconds, messages_json):
 class Server:
     """Serves the page and its assets and records the page's beacons for the current run."""
 
-    def __init__(self, port, busy_seconds):
-        self.busy_seconds = busy_seconds
+    def __init__(self, port, phases):
+        self.phases = phases
         self.run = 0
         self.events = {}
         self.requests = 0
@@ -287,7 +330,7 @@ class Server:
                     outer.requests += 1
                 path = self.path.split("?", 1)[0]
                 if path in ("/", "/app"):
-                    self.reply(200, "text/html", make_page(outer.run, outer.busy_seconds, messages_json))
+                    self.reply(200, "text/html", make_page(outer.run, outer.phases, messages_json))
                 elif path == "/static/app.js":
                     self.reply(200, "text/javascript", script)
                 elif path == "/static/app.css":
@@ -366,8 +409,8 @@ def busy_ticks():
     return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
 
 
-def memory_kib(pid):
-    pss = rss = 0
+def memory_kib(pid, with_uss=False):
+    pss = rss = uss = 0
     for p in tree(pid):
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
@@ -376,9 +419,79 @@ def memory_kib(pid):
                         pss += int(line.split()[1])
                     elif line.startswith("Rss:"):
                         rss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        uss += int(line.split()[1])
         except OSError:
             pass
-    return pss, rss
+    return (pss, rss, uss) if with_uss else (pss, rss)
+
+
+def alone_kib(pid):
+    """The tree's memory as if nothing outside it mapped the same files: its private pages, plus
+    each shared file region's resident pages once (the most any process of the tree has of it).
+    PSS splits a library's pages with every program on the machine that maps it, so a WebKit
+    program looks smaller beside other WebKit programs, while Chromium shares with nobody."""
+    private = 0
+    shared = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/smaps" % p) as f:
+                key, pages = None, 0
+                for line in f:
+                    first = line.split(None, 1)[0]
+                    if not first.endswith(":"):
+                        if key is not None:
+                            shared[key] = max(shared.get(key, 0), pages)
+                        fields = line.split()
+                        inode = fields[4] if len(fields) > 4 else "0"
+                        # Anonymous memory is never shared between these exec'd processes.
+                        key = (fields[3], inode, fields[2], fields[0]) if inode == "0" else (fields[3], inode, fields[2])
+                        pages = 0
+                    elif first in ("Private_Clean:", "Private_Dirty:"):
+                        private += int(line.split()[1])
+                    elif first in ("Shared_Clean:", "Shared_Dirty:"):
+                        pages += int(line.split()[1])
+                if key is not None:
+                    shared[key] = max(shared.get(key, 0), pages)
+        except (OSError, ValueError, IndexError):
+            pass
+    return private + sum(shared.values())
+
+
+def memory_by_process(pid):
+    """PSS in KiB of the tree's processes, summed by process name (web, network, UI, ...)."""
+    out = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+            with open("/proc/%d/smaps_rollup" % p) as f:
+                pss = sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except (OSError, ValueError):
+            continue
+        out[name] = out.get(name, 0) + pss
+    return out
+
+
+def wakeups(pid):
+    """Voluntary context switches of every thread in the tree, by thread: each is a thread that
+    slept and was woken. A thread that ends inside a window takes its count with them (a small
+    undercount); counting by thread keeps that from ever making a window's figure negative."""
+    out = {}
+    for p in tree(pid):
+        try:
+            tasks = os.listdir("/proc/%d/task" % p)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/status" % (p, task)) as f:
+                    for line in f:
+                        if line.startswith("voluntary_ctxt_switches"):
+                            out[int(task)] = int(line.split()[1])
+            except (OSError, ValueError):
+                pass
+    return out
 
 
 def rendering_path(pid):
@@ -423,6 +536,7 @@ class Sample:
         self.tree = {p: cpu_ticks(p) for p in tree(root_pid)}
         self.session = {p: cpu_ticks(p) for p in tree(session_pid)}
         self.x = cpu_ticks(x_pid) if x_pid else None
+        self.wakeups = wakeups(root_pid)
 
 
 def window(a, b):
@@ -435,7 +549,8 @@ def window(a, b):
     x_ticks = (b.x - a.x) if a.x is not None and b.x is not None else 0
     other_ticks = max(0, (b.machine - a.machine) - session_ticks - x_ticks)
     pct = lambda ticks: 100.0 * ticks / TICK / seconds
-    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks)}
+    woken = sum(n - a.wakeups.get(tid, 0) for tid, n in b.wakeups.items())
+    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks), "wakeups": woken / seconds}
 
 
 # --- variants ------------------------------------------------------------------------
@@ -461,6 +576,15 @@ def variants(opts, url, scripts_dir, bare):
     for spec in opts.shell:
         label, _, binary = spec.rpartition("=")
         out.append((label or "shell", [os.path.abspath(binary)], {}))
+    acceleration, software_env, _ = BARE["bare-software"]
+    for spec in opts.bare:
+        label, _, args = spec.partition("=")
+        # NAME=VALUE words set the environment (NO_AT_BRIDGE=1, say); the rest are options.
+        words = args.split()
+        env = dict(software_env, **dict(w.split("=", 1) for w in words if "=" in w and not w.startswith("-")))
+        options = [w for w in words if "=" not in w or w.startswith("-")]
+        out.append((label, [bare, "--url", url, "--acceleration", acceleration, "--scripts", scripts_dir] + options,
+                    env))
     for name in BARE:
         if name in opts.variants:
             acceleration, env, with_scripts = BARE[name]
@@ -468,7 +592,7 @@ def variants(opts, url, scripts_dir, bare):
             if with_scripts:
                 cmd += ["--scripts", scripts_dir]
             out.append((name, cmd, env))
-    if "chromium" in opts.variants and os.path.exists(CHROMIUM):
+    if "chromium" in opts.variants:
         cmd = [CHROMIUM, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
                "--password-store=basic", "--window-size=1280,800", "--user-data-dir=@PROFILE@",
@@ -519,6 +643,44 @@ def stop(proc):
         proc.wait()
 
 
+def long_day(label, pid, server, opts, sample, result, windows):
+    """A busy chat for --long-minutes: the tree's PSS by process and its CPU, minute by minute."""
+    if server.wait("long-start", BUSY_DELAY_S + 15) is None:
+        raise RuntimeError("no long-start beacon")
+    began = time.monotonic()
+    series = []
+    previous = sample()
+    for minute in range(opts.long_minutes + 1):
+        time.sleep(max(0.0, began + 60 * minute - time.monotonic()))
+        now = sample()
+        by_process = memory_by_process(pid)
+        point = {"minute": minute, "pss_mb": sum(by_process.values()) / 1024,
+                 "uss_mb": memory_kib(pid, with_uss=True)[2] / 1024, "alone_mb": alone_kib(pid) / 1024,
+                 "by_process_mb": {k: round(v / 1024, 1) for k, v in sorted(by_process.items())}}
+        if minute:
+            w = window(previous, now)
+            point["cpu"], point["other"] = w["cpu"], w["other"]
+            windows["minute-%d" % minute] = w
+        previous = now
+        series.append(point)
+        print("  %s minute %2d: PSS %.0f MB (USS %.0f, alone %.0f) %s%s" % (
+            label, minute, point["pss_mb"], point["uss_mb"], point["alone_mb"],
+            " ".join("%s=%.0f" % (k, v) for k, v in point["by_process_mb"].items()),
+            "  CPU %.1f%% others %.1f%%" % (point["cpu"], point["other"]) if minute else ""), flush=True)
+    result["long_series"] = series
+    result.update(levels_off(series))
+
+
+def levels_off(series):
+    """Rise of the tree's PSS after minute 5, and over the last ten minutes (or last third)."""
+    pss = [p["pss_mb"] for p in series]
+    if len(pss) < 7:
+        return {}
+    tail = min(10, max(1, (len(pss) - 1) // 3))
+    return {"long_rise_after5_mb": pss[-1] - pss[5], "long_rise_tail_mb": pss[-1] - pss[-1 - tail],
+            "long_tail_minutes": tail, "long_cpu": statistics.mean(p["cpu"] for p in series[1:])}
+
+
 def measure(label, cmd, extra_env, server, opts, x_pid):
     server.next_run()
     home = tempfile.mkdtemp(prefix="brindel-bench-")
@@ -542,8 +704,10 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         if opts.profile and opts.profile_at == "post":
             profile(label, proc.pid, opts.profile, "post", 10)
             return result
-        pss, rss = memory_kib(proc.pid)
-        result["pss_mb"], result["rss_mb"] = pss / 1024, rss / 1024
+        pss, rss, uss = memory_kib(proc.pid, with_uss=True)
+        result["pss_mb"], result["rss_mb"], result["uss_mb"] = pss / 1024, rss / 1024, uss / 1024
+        result["alone_mb"] = alone_kib(proc.pid) / 1024
+        result["pss_by_process_mb"] = {k: round(v / 1024, 1) for k, v in sorted(memory_by_process(proc.pid).items())}
         result["rendering"] = rendering_path(proc.pid)
         s1 = sample()
         at(11)
@@ -554,20 +718,29 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         s20 = sample()
         at(30)
         s30 = sample()
+        # Once the late images are in: PSS after load depends on how many arrived by load+1 s.
+        pss, _, uss = memory_kib(proc.pid, with_uss=True)
+        result["pss_settled_mb"], result["uss_settled_mb"] = pss / 1024, uss / 1024
+        result["alone_settled_mb"] = alone_kib(proc.pid) / 1024
         windows = {"post": window(s1, s11), "late": window(s20, s30)}
-        if opts.busy_seconds > 0:
+        result["wakeups_idle"] = windows["late"]["wakeups"]
+        if opts.long_minutes:
+            long_day(label, proc.pid, server, opts, sample, result, windows)
+        for name, key in (("busy-text", "text"), ("busy", "busy")) if not opts.long_minutes else ():
+            if opts.busy_seconds <= 0:
+                break
             pss_before, _ = memory_kib(proc.pid)
-            if server.wait("busy-start", BUSY_DELAY_S + 15) is None:
-                raise RuntimeError("no busy-start beacon")
-            if opts.profile and opts.profile_at == "busy":
-                profile(label, proc.pid, opts.profile, "busy", opts.busy_seconds)
+            if server.wait(name + "-start", BUSY_DELAY_S + PHASE_PAUSE_S + 15) is None:
+                raise RuntimeError("no %s-start beacon" % name)
+            if opts.profile and opts.profile_at == key:
+                profile(label, proc.pid, opts.profile, key, opts.busy_seconds)
                 return result
             b0 = sample()
-            if server.wait("busy-end", opts.busy_seconds + 30) is None:
-                raise RuntimeError("no busy-end beacon")
+            if server.wait(name + "-end", opts.busy_seconds + 30) is None:
+                raise RuntimeError("no %s-end beacon" % name)
             b1 = sample()
             ended = b1.t
-            if opts.profile and opts.profile_at == "after":
+            if opts.profile and opts.profile_at == "after" and key == "busy":
                 time.sleep(max(0.0, ended + 1 - time.monotonic()))
                 profile(label, proc.pid, opts.profile, "after", 5)
                 return result
@@ -576,15 +749,14 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             a1 = sample()
             time.sleep(max(0.0, ended + 6 - time.monotonic()))
             a6 = sample()
-            windows["busy"] = window(b0, b1)
-            windows["after"] = window(a1, a6)
-            result["busy_growth_mb"] = (pss_after - pss_before) / 1024
+            windows[key] = window(b0, b1)
+            windows[key + "-after"] = window(a1, a6)
+            result["cpu_" + key] = windows[key]["cpu"]
+            result["cpu_%s_after" % key] = windows[key + "-after"]["cpu"]
+            result["%s_growth_mb" % key] = (pss_after - pss_before) / 1024
         result["cpu_post"] = windows["post"]["cpu"]
         result["cpu_late"] = windows["late"]["cpu"]
         result["x_post"] = windows["post"]["x"]
-        if "busy" in windows:
-            result["cpu_busy"] = windows["busy"]["cpu"]
-            result["cpu_after"] = windows["after"]["cpu"]
         result["other_max"] = max(w["other"] for w in windows.values())
         result["other"] = {k: round(w["other"], 1) for k, w in windows.items()}
         result["disturbed"] = result["other_max"] > opts.max_other
@@ -596,16 +768,23 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
     return result
 
 
-COLUMNS = [("load_s", "launch->load s", 1.0, "%.2f"), ("pss_mb", "PSS MB", 1.0, "%.0f"),
-           ("rss_mb", "RSS MB", 1.0, "%.0f"), ("cpu_post", "CPU 1-11s %", 1.0, "%.1f"),
-           ("cpu_late", "CPU 20-30s %", 1.0, "%.1f"), ("cpu_busy", "busy CPU %", 1.0, "%.1f"),
-           ("busy_growth_mb", "busy growth MB", 1.0, "%+.1f"), ("cpu_after", "after CPU %", 1.0, "%.1f"),
-           ("x_post", "X 1-11s %", 1.0, "%.1f"), ("late_requests", "GETs load..11s", 1.0, "%.0f")]
+COLUMNS = [("load_s", "launch->load s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
+           ("uss_mb", "USS MB", "%.0f"), ("alone_mb", "alone MB", "%.0f"),
+           ("pss_settled_mb", "PSS settled MB", "%.0f"), ("uss_settled_mb", "USS settled MB", "%.0f"),
+           ("alone_settled_mb", "alone settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
+           ("wakeups_idle", "idle wake-ups/s", "%.1f"),
+           ("cpu_text", "text busy CPU %", "%.1f"), ("text_growth_mb", "text growth MB", "%+.1f"),
+           ("cpu_text_after", "text after CPU %", "%.1f"),
+           ("cpu_busy", "photo busy CPU %", "%.1f"), ("busy_growth_mb", "photo growth MB", "%+.1f"),
+           ("cpu_busy_after", "photo after CPU %", "%.1f"),
+           ("long_cpu", "long-day CPU %", "%.1f"), ("long_rise_after5_mb", "long rise >5min MB", "%+.1f"),
+           ("long_rise_tail_mb", "long rise tail MB", "%+.1f"),
+           ("x_post", "X 1-11s %", "%.1f"), ("late_requests", "GETs load..11s", "%.0f")]
 
 
 def summarise(results, names, opts):
     print()
-    print("Summary: median [min-max]; %d round(s), busy period %d s, disturbed = others above %.0f %% of a core"
+    print("Summary: median [min-max]; %d round(s), busy periods %d s, disturbed = others above %.0f %% of a core"
           % (opts.rounds, opts.busy_seconds, opts.max_other))
     for name in names:
         runs = [r for r in results if r["variant"] == name and "error" not in r]
@@ -619,13 +798,20 @@ def summarise(results, names, opts):
         print("\n%s  (%s; %s)" % (name, note, " / ".join(paths)))
         if not used:
             continue
-        for key, title, _, fmt in COLUMNS:
+        for key, title, fmt in COLUMNS:
             values = [r[key] for r in used if key in r]
             if not values:
                 continue
-            print("  %-16s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
+            print("  %-19s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
+        for r in used:
+            if "long_rise_after5_mb" in r:
+                flat = r["long_rise_after5_mb"] <= 30 and r["long_rise_tail_mb"] <= 5
+                print("  long day, round %d: PSS %s MB; %s (rise after minute 5 %+.1f MB, last %d min %+.1f MB)" % (
+                    r["round"], " ".join("%.0f" % p["pss_mb"] for p in r["long_series"]),
+                    "levels off" if flat else "does NOT level off", r["long_rise_after5_mb"],
+                    r["long_tail_minutes"], r["long_rise_tail_mb"]))
         others = [r["other_max"] for r in used]
-        print("  %-16s %.1f [%.1f-%.1f]  (largest window per run)" % (
+        print("  %-19s %.1f [%.1f-%.1f]  (largest window per run)" % (
             "others CPU %", statistics.median(others), min(others), max(others)))
 
 
@@ -665,7 +851,7 @@ def inner(opts):
     scripts_dir = scripts_for(opts.build, opts.port)
     bare = os.path.join(opts.build, "bench", "bare-window")
     url = "http://127.0.0.1:%d/app" % opts.port
-    server = Server(opts.port, opts.busy_seconds)
+    server = Server(opts.port, busy_phases(opts))
     x_pid = find_x_server()
     chosen = variants(opts, url, scripts_dir, bare)
     names = [v[0] for v in chosen]
@@ -683,13 +869,10 @@ def inner(opts):
             if "error" in res:
                 print("round %d %-20s error: %s" % (r + 1, label, res["error"]), flush=True)
                 continue
-            print("round %d %-20s [%s] load %.2fs PSS %.0f MB CPU %.1f%% / %.1f%% busy %s%% growth %s MB after %s%%"
-                  " X %.1f%% late GETs %d others %s%s" % (
-                      r + 1, label, res["rendering"], res["load_s"], res["pss_mb"], res["cpu_post"], res["cpu_late"],
-                      "%.1f" % res["cpu_busy"] if "cpu_busy" in res else "-",
-                      "%+.1f" % res["busy_growth_mb"] if "busy_growth_mb" in res else "-",
-                      "%.1f" % res["cpu_after"] if "cpu_after" in res else "-", res["x_post"], res["late_requests"],
-                      res["other"], " DISTURBED" if res["disturbed"] else ""), flush=True)
+            shown = " ".join("%s %s" % (title, fmt % res[key]) for key, title, fmt in COLUMNS[1:] if key in res)
+            print("round %d %-20s [%s] load %.2fs %s PSS by process %s others %s%s" % (
+                r + 1, label, res["rendering"], res["load_s"], shown, res["pss_by_process_mb"], res["other"],
+                " DISTURBED" if res["disturbed"] else ""), flush=True)
     if not opts.profile:
         summarise(results, names, opts)
     if opts.json:
@@ -712,7 +895,9 @@ def build_bare(build):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY",
-                    help="a shell binary to measure (repeatable); default shell=BUILD/brindel-desktop")
+                    help="a shell binary to measure (repeatable; \"none\" for none); default shell=BUILD/brindel-desktop")
+    ap.add_argument("--bare", action="append", default=[], metavar="LABEL=ARGS",
+                    help="a bare window on the shell's rendering path with these bare-window options (repeatable)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
                     help="a build of the test preset (scripts, port, bare window)")
     ap.add_argument("--port", type=int, default=0, help="the shell's app-origin port (default: from the build)")
@@ -726,8 +911,13 @@ def main():
     ap.add_argument("--profile", metavar="DIR",
                     help="instead of measuring, run each variant once under perf over one window "
                          "and keep the recordings in DIR")
-    ap.add_argument("--profile-at", choices=["post", "busy", "after"], default="post",
-                    help="the window to profile: load+1..11 s, the busy period, or busy end+1..6 s")
+    ap.add_argument("--profile-at", choices=["post", "text", "busy", "after"], default="post",
+                    help="the window to profile: load+1..11 s, the text or the photo busy period, "
+                         "or the photo period's end+1..6 s")
+    ap.add_argument("--long-minutes", type=int, default=0,
+                    help="instead of the two busy periods, a long busy day of this many minutes (a message "
+                         "every %d s, a photo with every %dth), sampling each process's PSS every minute"
+                         % (LONG_MESSAGE_EVERY_S, LONG_PHOTO_EVERY))
     opts = ap.parse_args()
     opts.build = os.path.abspath(opts.build)
     if opts.profile:
@@ -735,12 +925,16 @@ def main():
         opts.rounds = 1
     if opts.shell is None:
         opts.shell = ["shell=" + os.path.join(opts.build, "brindel-desktop")]
+    elif opts.shell == ["none"]:
+        opts.shell = []
     opts.variants = set(v.strip() for v in opts.variants.split(",") if v.strip())
     if not opts.port:
         with open(os.path.join(opts.build, "CMakeCache.txt")) as f:
             for line in f:
                 if line.startswith("BRINDEL_APP_ORIGIN:"):
                     opts.port = int(line.rsplit(":", 1)[1])
+    if "chromium" in opts.variants and not os.path.exists(CHROMIUM):
+        sys.exit("%s is missing: tools/bootstrap.sh bench installs it (or leave chromium out of --variants)" % CHROMIUM)
     if os.environ.get("BRINDEL_SIDE_BY_SIDE_INNER") == "1":
         inner(opts)
         return

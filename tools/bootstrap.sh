@@ -3,6 +3,7 @@
 #   tools/bootstrap.sh run          building and running the shell and the demo (tools/run.sh)
 #   tools/bootstrap.sh test         that, plus the tests, fuzzers, benchmarks and package checks
 #                                   (tools/test.sh; the default)
+#   tools/bootstrap.sh bench        that, plus the browser bench/side_by_side.py compares with
 #   tools/bootstrap.sh screenshot   that of run, plus a virtual display and a screen grabber
 #                                   (tools/screenshot.sh)
 # Idempotent: does nothing when everything is present. As root it runs apt-get;
@@ -65,6 +66,9 @@ test_packages=(
   # bench/side_by_side.py --profile
   linux-perf
 )
+bench_packages=(
+  chromium
+)
 screenshot_packages=(
   xvfb
   xauth
@@ -81,8 +85,9 @@ screenshot_packages=(
 case ${1:-test} in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
   screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|bench|screenshot]" >&2; exit 2 ;;
 esac
 
 missing=()
