@@ -36,8 +36,9 @@ bare-window options (its memory levers: "--cache-model viewer", "--web-memory 30
 build, beside "bare-software".
 
 --long-minutes N replaces the two busy periods by a busy day of N minutes (a message every
-2 s, a photo every 6 s): it prints the tree's PSS by process every minute and whether it
-levels off (at most +30 MB after minute 5 and +5 MB over the last ten minutes).
+2 s, a photo every 6 s; the page keeps the newest --long-keep messages, 2,000 by default, as a
+chat keeps a window of its history): it prints the tree's PSS by process every minute and
+whether it levels off (at most +30 MB after minute 5 and +5 MB over the last ten minutes).
   X CPU           the X server over load+1..11 s (compositing work that leaves the tree)
 
 Every window also records the CPU that processes outside the benchmark used meanwhile
@@ -223,6 +224,8 @@ function phase(list, i) {
       text: 'Message ' + arrived + ' arrived while the window was open.',
       photo: p.photoEvery && n % p.photoEvery === 0 ? 10000 + arrived : null,
     }));
+    // A chat keeps a window of its history in the page, not the whole day.
+    while (p.keep && log.childElementCount > p.keep) log.firstElementChild.remove();
     document.title = '(' + arrived + ') #general | Bench chat';
     if (n >= p.messages) {
       clearInterval(timer);
@@ -266,7 +269,7 @@ def busy_phases(opts):
     if opts.long_minutes:
         every = LONG_MESSAGE_EVERY_S
         return [{"name": "long", "messages": int(opts.long_minutes * 60 / every), "intervalMs": every * 1000,
-                 "photoEvery": LONG_PHOTO_EVERY, "pauseAfter": 0}]
+                 "photoEvery": LONG_PHOTO_EVERY, "pauseAfter": 0, "keep": opts.long_keep}]
     if opts.busy_seconds <= 0:
         return []
     return [{"name": "busy-text", "messages": opts.busy_seconds, "intervalMs": 1000, "photoEvery": 0,
@@ -914,6 +917,9 @@ def main():
     ap.add_argument("--profile-at", choices=["post", "text", "busy", "after"], default="post",
                     help="the window to profile: load+1..11 s, the text or the photo busy period, "
                          "or the photo period's end+1..6 s")
+    ap.add_argument("--long-keep", type=int, default=MESSAGES,
+                    help="in the long day, the page keeps this many newest messages and drops older ones, "
+                         "as a chat keeps a window of its history (0: keeps everything)")
     ap.add_argument("--long-minutes", type=int, default=0,
                     help="instead of the two busy periods, a long busy day of this many minutes (a message "
                          "every %d s, a photo with every %dth), sampling each process's PSS every minute"
