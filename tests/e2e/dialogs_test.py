@@ -1,16 +1,13 @@
 #!/usr/bin/python3
 """A page's dialogs never hold the user: an alert loop gives way to F5 and Ctrl+Q, print()
 opens a dialog only on a click, one at a time, and a frame of another origin opens none."""
-import http.server
 import os
 import shutil
-import ssl
-import threading
 import time
 
-from brindel_e2e import Skip, Suite, require_free_port, wait_until, x
+from brindel_e2e import Skip, Suite, wait_until, x
 from native_ui import dialogs, press
-from other_origin_test import SYSTEM_BUNDLE, make_certificates
+from other_origin_test import SYSTEM_BUNDLE, make_certificates, serve_https_page
 
 suite = Suite("dialogs")
 
@@ -185,35 +182,12 @@ parent.postMessage({answers, waited: performance.now() - began}, '*');
 </script>"""
 
 
-def serve_frame(port, crt, key, page):
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-        def do_GET(self):
-            body = page().encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-    require_free_port(port)
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    httpd.daemon_threads = True
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(crt, key)
-    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd
-
-
 @suite.check("alert, confirm and prompt of a frame of another origin open no dialog", shell=False)
 def cross_origin_frame(t):
     if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
         raise Skip("a frame of another origin needs root, unshare and openssl")
     crt, key, bundle = make_certificates(t.tmp)
-    httpd = serve_frame(t.opts.other_port, crt, key, lambda: FRAME_PAGE)
+    httpd = serve_https_page(t.opts.other_port, crt, key, lambda: FRAME_PAGE.encode())
     try:
         wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                    'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]

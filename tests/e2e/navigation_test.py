@@ -2,15 +2,12 @@
 """Navigation: popups and links outside the app go to the system's URL opener, once each;
 the shell never waits for the opener, and a page cannot launch it on its own more than a
 few times. Modified clicks never take the chat away, and there is always a way back."""
-import http.server
 import json
 import os
 import shutil
-import ssl
-import threading
 
-from brindel_e2e import Skip, Suite, require_free_port, wait_until, x
-from other_origin_test import SYSTEM_BUNDLE, make_certificates
+from brindel_e2e import Skip, Suite, wait_until, x
+from other_origin_test import SYSTEM_BUNDLE, make_certificates, serve_https_page
 
 suite = Suite("navigation")
 
@@ -212,28 +209,6 @@ def interval_frame(t):
 FOREIGN_PAGE = b"<!doctype html><title>(4) Elsewhere</title><body>a page of another site</body>"
 
 
-def serve_foreign_page(port, crt, key):
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-        def do_GET(self):
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(FOREIGN_PAGE)))
-            self.end_headers()
-            self.wfile.write(FOREIGN_PAGE)
-
-    require_free_port(port)
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    httpd.daemon_threads = True
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(crt, key)
-    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd
-
-
 def main_loads(t):
     return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
 
@@ -257,7 +232,7 @@ def ways_back(t):
     if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
         raise Skip("a page of another site needs root, unshare and openssl")
     crt, key, bundle = make_certificates(t.tmp)
-    httpd = serve_foreign_page(t.opts.other_port, crt, key)
+    httpd = serve_https_page(t.opts.other_port, crt, key, lambda: FOREIGN_PAGE)
     foreign = "https://localhost:%d/elsewhere" % t.opts.other_port
     wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]

@@ -46,17 +46,19 @@ def make_certificates(tmp):
     return crt, key, bundle
 
 
-def serve_other_page(port, crt, key):
+def serve_https_page(port, crt, key, page):
+    """Serves what `page()` returns, over TLS with the throw-away CA's certificate, at every path."""
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
         def do_GET(self):
+            body = page()
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(OTHER_PAGE)))
+            self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(OTHER_PAGE)
+            self.wfile.write(body)
 
     require_free_port(port)
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
@@ -74,7 +76,7 @@ suite = Suite("other-origin")
 @suite.check("a page of another origin cannot raise a notification or a permission request", shell=False)
 def other_origin_cannot_notify(t):
     crt, key, bundle = make_certificates(t.tmp)
-    httpd = serve_other_page(t.opts.other_port, crt, key)
+    httpd = serve_https_page(t.opts.other_port, crt, key, lambda: OTHER_PAGE)
     try:
         wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                    'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]
