@@ -150,6 +150,22 @@ def wait_until(cond, timeout, what):
         time.sleep(0.02)
 
 
+def main_loads(t):
+    """The page loads of the main frame the test server has seen, with their globals."""
+    return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
+
+
+def answering(shell):
+    """Waits until the page runs commands. Right after a reload the old page's long poll may
+    still take a command and drop it: ask again until one is answered."""
+    def ping():
+        try:
+            return shell.run("1", timeout=2) == 1
+        except AssertionError:
+            return False
+    wait_until(ping, 20, "the reloaded page to answer")
+
+
 def x(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=10).stdout.strip()
 

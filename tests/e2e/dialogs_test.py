@@ -5,26 +5,11 @@ import os
 import shutil
 import time
 
-from brindel_e2e import Skip, Suite, wait_until, x
+from brindel_e2e import Skip, Suite, answering, main_loads, wait_until, x
 from native_ui import dialogs, press
 from other_origin_test import SYSTEM_BUNDLE, make_certificates, serve_https_page
 
 suite = Suite("dialogs")
-
-
-def main_loads(t):
-    return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
-
-
-def answering(shell):
-    """Waits until the page runs commands. Right after a reload the old page's long poll may
-    still take a command and drop it: ask again until one is answered."""
-    def ping():
-        try:
-            return shell.run("1", timeout=2) == 1
-        except AssertionError:
-            return False
-    wait_until(ping, 20, "the reloaded page to answer")
 
 
 def beacon(t, kind, extra="{}"):

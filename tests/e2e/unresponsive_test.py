@@ -5,25 +5,10 @@ the page says what is going on and when the next attempt comes."""
 import re
 import time
 
-from brindel_e2e import Suite, wait_until, x
+from brindel_e2e import Suite, answering, main_loads, wait_until, x
 from native_ui import center, info_bar, press
 
 suite = Suite("unresponsive")
-
-
-def main_loads(t):
-    return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
-
-
-def answering(shell):
-    """Waits until the page runs commands. Right after a reload the old page's long poll may
-    still take a command and drop it: ask again until one is answered."""
-    def ping():
-        try:
-            return shell.run("1", timeout=2) == 1
-        except AssertionError:
-            return False
-    wait_until(ping, 20, "the reloaded page to answer")
 
 
 def start_endless_loop(t):
