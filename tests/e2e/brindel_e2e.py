@@ -49,12 +49,13 @@ DRIVER_JS = r"""
   window.__e2eReport = post;
   async function loop() {
     for (;;) {
-      let code = '';
-      try { code = await (await fetch('/next?gen=' + gen)).text(); } catch (e) { await new Promise(r => setTimeout(r, 200)); continue; }
-      if (!code) continue;
+      let text = '';
+      try { text = await (await fetch('/next?gen=' + gen)).text(); } catch (e) { await new Promise(r => setTimeout(r, 200)); continue; }
+      if (!text) continue;
+      const command = JSON.parse(text);
       let reply;
-      try { reply = {result: await (0, eval)(code)}; } catch (e) { reply = {error: String(e)}; }
-      await post(Object.assign({kind: 'result'}, reply));
+      try { reply = {result: await (0, eval)(command.code)}; } catch (e) { reply = {error: String(e)}; }
+      await post(Object.assign({kind: 'result', id: command.id}, reply));
     }
   }
   loop();
@@ -158,12 +159,7 @@ def main_loads(t):
 def answering(shell):
     """Waits until the page runs commands. Right after a reload the old page's long poll may
     still take a command and drop it: ask again until one is answered."""
-    def ping():
-        try:
-            return shell.run("1", timeout=2) == 1
-        except AssertionError:
-            return False
-    wait_until(ping, 20, "the reloaded page to answer")
+    wait_until(lambda: shell.ask("1", timeout=2) == 1, 20, "the reloaded page to answer")
 
 
 def x(*args):
@@ -366,6 +362,14 @@ class PageServer:
             self.reports.clear()
             self.app_cookies.clear()
             self.commands = queue.Queue()
+
+    def send_command(self, code):
+        """Queues `code` for the current page and returns the id its result will carry."""
+        with self.lock:
+            self._command_ids = getattr(self, "_command_ids", 0) + 1
+            command_id = self._command_ids
+        self.commands.put(json.dumps({"id": command_id, "code": code}))
+        return command_id
 
     def of_kind(self, kind):
         with self.lock:
@@ -588,12 +592,23 @@ class Shell:
 
     def run(self, code, timeout=15):
         """Runs `code` in the page and returns its result."""
-        before = len(self.server.of_kind("result"))
-        self.server.commands.put(code)
-        results = wait_until(lambda: self.server.of_kind("result")[before:], timeout, "result of " + code)
+        command_id = self.server.send_command(code)
+        results = wait_until(lambda: [r for r in self.server.of_kind("result") if r.get("id") == command_id],
+                             timeout, "result of " + code)
         if "error" in results[0]:
             raise AssertionError("page error: " + results[0]["error"])
         return results[0].get("result")
+
+    def ask(self, code, timeout=3):
+        """Runs a side-effect-free `code` and returns its result, or None when the page did not
+        answer in time: a page that is being replaced (a reload, a key repeated by a starved
+        X server) may take a command with it, and asking again is then the right answer."""
+        try:
+            return self.run(code, timeout)
+        except AssertionError as e:
+            if str(e).startswith("page error"):
+                raise
+            return None
 
     def title(self, text):
         self.run("document.title = %s; 1" % json.dumps(text))
@@ -606,13 +621,13 @@ class Shell:
         x("xdotool", "windowfocus", "--sync", self.wid)
         # The page sees the focus only after the shell's toplevel became active, which is
         # what the shell asks when it decides about attention.
-        wait_until(lambda: self.has_focus() and self.run("document.hasFocus()") is True, 10,
+        wait_until(lambda: self.has_focus() and self.ask("document.hasFocus()") is True, 20,
                    "the window and its page to have the focus")
 
     def unfocus(self):
         sink = self.focus_sink.window()
         x("xdotool", "windowfocus", "--sync", sink)
-        wait_until(lambda: x("xdotool", "getwindowfocus") == sink and self.run("document.hasFocus()") is False, 10,
+        wait_until(lambda: x("xdotool", "getwindowfocus") == sink and self.ask("document.hasFocus()") is False, 20,
                    "another window to take the focus")
 
     def urgent(self):

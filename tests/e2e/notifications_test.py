@@ -173,7 +173,7 @@ def burst_is_collapsed(t):
     shell.unfocus()
     before, results = len(bus.badges), len(t.server.of_kind("result"))
     started = time.monotonic()
-    t.server.commands.put("for (let i = 0; i < 200; i += 1) new Notification('Message ' + i, {tag: 'm' + i}); "
+    t.server.send_command("for (let i = 0; i < 200; i += 1) new Notification('Message ' + i, {tag: 'm' + i}); "
                           "document.title = '(7) Chat'; 1")
     wait_until(lambda: 7 in [b[1] for b in bus.badges[before:]], 30, lambda: "the badge 7 (have %r)" % bus.badges)
     took = time.monotonic() - started

@@ -84,7 +84,7 @@ def other_origin_cannot_notify(t):
         bus = t.bus
         wait_until(lambda: bus.count("GetCapabilities") >= 1, 15, "the permission request at start-up")
         before_notify, before_perm, badges_before = len(bus.notifies()), bus.count("GetCapabilities"), len(bus.badges)
-        t.server.commands.put("location.href = 'https://localhost:%d/other'" % t.opts.other_port)
+        t.server.send_command("location.href = 'https://localhost:%d/other'" % t.opts.other_port)
         # The page's titles come 200 ms apart and the shell sends its calls and signals on one
         # bus connection, in order: once the badge of the last title is here, a Notify or a
         # permission request for the earlier ones would be here too.
