@@ -35,6 +35,12 @@ bare-window options (its memory levers: "--cache-model viewer", "--web-memory 30
 ...; NAME=VALUE words set its environment), so each lever is measured alone against the same
 build, beside "bare-software".
 
+--launch-only ends every run at its load beacon: launch->load and the CPU time spent on it,
+over many rounds in a few minutes.
+
+--warm starts each variant once before the measured run, with the same home: the measured
+start finds its profile and HTTP cache, as a client used yesterday does.
+
 --long-minutes N replaces the two busy periods by a busy day of N minutes (a message every
 2 s, a photo every 6 s; the page keeps the newest --long-keep messages, 2,000 by default, as a
 chat keeps a window of its history): it prints the tree's PSS by process every minute and
@@ -333,6 +339,8 @@ class Server:
                     outer.requests += 1
                 path = self.path.split("?", 1)[0]
                 if path in ("/", "/app"):
+                    with outer.cond:
+                        outer.events.setdefault("page-request", time.monotonic())
                     self.reply(200, "text/html", make_page(outer.run, outer.phases, messages_json))
                 elif path == "/static/app.js":
                     self.reply(200, "text/javascript", script)
@@ -459,6 +467,21 @@ def alone_kib(pid):
         except (OSError, ValueError, IndexError):
             pass
     return private + sum(shared.values())
+
+
+def cpu_by_process(pid):
+    """CPU seconds the tree's live processes have used, summed by process name."""
+    out = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        ticks = cpu_ticks(p)
+        if ticks is not None:
+            out[name] = round(out.get(name, 0) + ticks / TICK, 2)
+    return out
 
 
 def memory_by_process(pid):
@@ -685,24 +708,49 @@ def levels_off(series):
 
 
 def measure(label, cmd, extra_env, server, opts, x_pid):
-    server.next_run()
     home = tempfile.mkdtemp(prefix="brindel-bench-")
     env = dict(os.environ, GDK_DEBUG="no-portals", HOME=home,
                XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                XDG_CONFIG_HOME=home + "/config", **extra_env)
     cmd = [c.replace("@PROFILE@", home + "/profile") for c in cmd]
+    if opts.warm:
+        # The day's first start of a client used yesterday: its profile and HTTP cache exist.
+        server.next_run()
+        primer = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+                                  start_new_session=True)
+        try:
+            server.wait("load", 90)
+            time.sleep(2)  # the lazily loaded images reach the cache too
+        finally:
+            stop(primer)
+    server.next_run()
     session = os.getppid()
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                             start_new_session=True)
     result = {"variant": label}
+    sample = lambda: Sample(proc.pid, session, x_pid)
     try:
+        launched = sample()
         loaded = server.wait("load", 90)
         if loaded is None:
             raise RuntimeError("no load beacon")
         result["load_s"] = loaded - start
+        if opts.launch_only:
+            # Start-up alone: nothing else is measured, so many rounds fit in a few minutes.
+            w = window(launched, sample())
+            result["cpu_by_process_s"] = cpu_by_process(proc.pid)
+            with server.cond:
+                result["request_s"] = server.events["page-request"] - start
+                result["requests_before_load"] = server.requests_at.get("load", 0)
+            result["cpu_launch"] = w["cpu"] * (time.monotonic() - launched.t) / 100.0
+            result["other"] = {"launch": round(w["other"], 1)}
+            result["other_max"] = w["other"]
+            result["disturbed"] = w["other"] > opts.max_other
+            result["rendering"] = rendering_path(proc.pid)
+            result["pss_by_process_mb"] = {}
+            return result
         at = lambda s: time.sleep(max(0.0, loaded + s - time.monotonic()))
-        sample = lambda: Sample(proc.pid, session, x_pid)
         at(1)
         if opts.profile and opts.profile_at == "post":
             profile(label, proc.pid, opts.profile, "post", 10)
@@ -771,7 +819,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
     return result
 
 
-COLUMNS = [("load_s", "launch->load s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
+COLUMNS = [("load_s", "launch->load s", "%.2f"), ("request_s", "launch->page GET s", "%.2f"),
+           ("requests_before_load", "GETs before load", "%.0f"), ("cpu_launch", "launch CPU s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
            ("uss_mb", "USS MB", "%.0f"), ("alone_mb", "alone MB", "%.0f"),
            ("pss_settled_mb", "PSS settled MB", "%.0f"), ("uss_settled_mb", "USS settled MB", "%.0f"),
            ("alone_settled_mb", "alone settled MB", "%.0f"), ("cpu_post", "CPU 1-11s %", "%.1f"), ("cpu_late", "idle CPU 20-30s %", "%.2f"),
@@ -873,8 +922,10 @@ def inner(opts):
                 print("round %d %-20s error: %s" % (r + 1, label, res["error"]), flush=True)
                 continue
             shown = " ".join("%s %s" % (title, fmt % res[key]) for key, title, fmt in COLUMNS[1:] if key in res)
-            print("round %d %-20s [%s] load %.2fs %s PSS by process %s others %s%s" % (
-                r + 1, label, res["rendering"], res["load_s"], shown, res["pss_by_process_mb"], res["other"],
+            print("round %d %-20s [%s] load %.2fs %s %s others %s%s" % (
+                r + 1, label, res["rendering"], res["load_s"], shown,
+                ("CPU s by process %s" % res["cpu_by_process_s"]) if opts.launch_only
+                else ("PSS by process %s" % res["pss_by_process_mb"]), res["other"],
                 " DISTURBED" if res["disturbed"] else ""), flush=True)
     if not opts.profile:
         summarise(results, names, opts)
@@ -917,6 +968,11 @@ def main():
     ap.add_argument("--profile-at", choices=["post", "text", "busy", "after"], default="post",
                     help="the window to profile: load+1..11 s, the text or the photo busy period, "
                          "or the photo period's end+1..6 s")
+    ap.add_argument("--launch-only", action="store_true",
+                    help="measure launch->load only (and the CPU seconds the tree spent getting there): "
+                         "each run ends at its load beacon, so --rounds 10 takes a few minutes")
+    ap.add_argument("--warm", action="store_true",
+                    help="start each run with the profile and HTTP cache of an earlier start of the same variant")
     ap.add_argument("--long-keep", type=int, default=MESSAGES,
                     help="in the long day, the page keeps this many newest messages and drops older ones, "
                          "as a chat keeps a window of its history (0: keeps everything)")
