@@ -213,6 +213,9 @@ const log = document.querySelector('.workspace-message-log');
 const fragment = document.createDocumentFragment();
 for (const m of JSON.parse(document.getElementById('messages').textContent)) fragment.appendChild(messageElement(m));
 log.appendChild(fragment);
+// A chat opens a conversation at its newest message and follows new ones while the reader
+// is at the bottom; without this a browser would never show (or load) a new photo.
+log.scrollTop = log.scrollHeight;
 
 // The busy periods in turn: each adds messages at its own pace (a photo every `photoEvery`
 // messages, none when 0) and writes the running unread count into the title, as a chat does.
@@ -225,6 +228,7 @@ function phase(list, i) {
   const timer = setInterval(() => {
     n += 1;
     arrived += 1;
+    const atBottom = log.scrollHeight - log.scrollTop - log.clientHeight < 100;
     log.appendChild(messageElement({
       id: 100000 + arrived, author: 'Busy', avatar: arrived % 48, time: 'now',
       text: 'Message ' + arrived + ' arrived while the window was open.',
@@ -232,6 +236,7 @@ function phase(list, i) {
     }));
     // A chat keeps a window of its history in the page, not the whole day.
     while (p.keep && log.childElementCount > p.keep) log.firstElementChild.remove();
+    if (atBottom) log.scrollTop = log.scrollHeight;
     document.title = '(' + arrived + ') #general | Bench chat';
     if (n >= p.messages) {
       clearInterval(timer);
