@@ -35,6 +35,9 @@ bare-window options (its memory levers: "--cache-model viewer", "--web-memory 30
 ...; NAME=VALUE words set its environment), so each lever is measured alone against the same
 build, beside "bare-software".
 
+"bare-lazy-images" is "bare-software" without one step of the integration layer, its switch
+of every lazy image in the message log to eager loading: the difference is what that step costs.
+
 --launch-only ends every run at its load beacon: launch->load and the CPU time spent on it,
 over many rounds in a few minutes.
 
@@ -602,6 +605,26 @@ BARE = {
 }
 
 
+EAGER_STEP = """  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');"""
+
+
+def without_eager_images(scripts_dir):
+    """The build's scripts with one step taken out: the integration layer's switch of every lazy
+    image in the message log to eager loading. What that step costs is the difference between
+    "bare-lazy-images" and "bare-software"."""
+    made = tempfile.mkdtemp(prefix="brindel-bench-lazy-")
+    for name in ("globals", "attachments", "integration"):
+        with open(os.path.join(scripts_dir, name + ".js"), encoding="utf-8") as f:
+            text = f.read()
+        if name == "integration":
+            if text.count(EAGER_STEP) != 1:
+                sys.exit("integration.js no longer has the eager-image step this variant removes")
+            text = text.replace(EAGER_STEP, "  void log;")
+        with open(os.path.join(made, name + ".js"), "w", encoding="utf-8") as f:
+            f.write(text)
+    return made
+
+
 def variants(opts, url, scripts_dir, bare):
     out = []
     for spec in opts.shell:
@@ -623,6 +646,10 @@ def variants(opts, url, scripts_dir, bare):
             if with_scripts:
                 cmd += ["--scripts", scripts_dir]
             out.append((name, cmd, env))
+    if "bare-lazy-images" in opts.variants:
+        lazy_acceleration, lazy_env, _ = BARE["bare-software"]
+        out.append(("bare-lazy-images", [bare, "--url", url, "--acceleration", lazy_acceleration,
+                                         "--scripts", without_eager_images(scripts_dir)], lazy_env))
     if "chromium" in opts.variants:
         cmd = [CHROMIUM, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -965,7 +992,7 @@ def main():
     ap.add_argument("--max-other", type=float, default=20.0,
                     help="a run is disturbed when other processes used more than this %% of a core in a window")
     ap.add_argument("--variants", default="bare,bare-nodmabuf,bare-never,bare-never-nodmabuf,chromium",
-                    help="which of chromium, " + ", ".join(BARE) + " to run")
+                    help="which of chromium, bare-lazy-images, " + ", ".join(BARE) + " to run")
     ap.add_argument("--json", help="write every run's figures to this file")
     ap.add_argument("--profile", metavar="DIR",
                     help="instead of measuring, run each variant once under perf over one window "
