@@ -46,7 +46,7 @@ class GtkApp final : public Application {
         std::fprintf(stderr, "%s\n", data.trouble.c_str());
         notices_->post("Your login will not be kept", data.trouble, nullptr);
       }
-      web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders, sandbox_probe_);
+      web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
     }
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
     if (!window) return window.error();
@@ -62,7 +62,6 @@ class GtkApp final : public Application {
     // The rendering choice may set environment variables; do it while this is the only
     // thread, before GTK and GIO start theirs.
     (void)gtk::prepare_rendering();
-    sandbox_probe_ = gtk::SandboxProbe::start();
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fprintf(stderr, "Unable to start Brindel: cannot open the display\n");
       return 101;
@@ -142,7 +141,6 @@ class GtkApp final : public Application {
   std::shared_ptr<gtk::AppearancePortal> appearance_;
   std::shared_ptr<notifications::freedesktop::LauncherEntry> launcher_;
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
-  gtk::SandboxProbe sandbox_probe_;
   gtk::GObjectPtr<WebKitWebContext> web_context_;
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   std::shared_ptr<gtk::BrowserLauncher> browser_;

@@ -8,48 +8,42 @@
 namespace brindel::gtk {
 namespace {
 
-constexpr const char* kBwrap = "/usr/bin/bwrap";
-constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+// The engine launches web processes through these two and aborts the whole process when
+// they cannot make their namespaces (a container without user namespaces, say). Asking
+// bubblewrap once for the same namespaces tells beforehand; why not, when not.
+std::string why_no_sandbox() {
+  constexpr const char* kBwrap = "/usr/bin/bwrap";
+  constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+  if (!g_file_test(kBwrap, G_FILE_TEST_IS_EXECUTABLE)) return std::string(kBwrap) + " is missing";
+  if (!g_file_test(kDbusProxy, G_FILE_TEST_IS_EXECUTABLE))
+    return std::string(kDbusProxy) + " is missing";
+  const gchar* argv[] = {kBwrap,
+                         "--ro-bind",
+                         "/",
+                         "/",
+                         "--unshare-pid",
+                         "--unshare-uts",
+                         "--unshare-ipc",
+                         "--unshare-net",
+                         "--die-with-parent",
+                         "--",
+                         "/bin/true",
+                         nullptr};
+  g_autofree gchar* err = nullptr;
+  gint status = 0;
+  g_autoptr(GError) error = nullptr;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
+                    nullptr, nullptr, nullptr, &err, &status, &error)) {
+    return error ? error->message : "bubblewrap cannot be started";
+  }
+  if (g_spawn_check_wait_status(status, nullptr)) return {};
+  std::string why = err ? g_strstrip(err) : "";
+  return why.empty() ? "bubblewrap cannot create namespaces" : why;
+}
 
 }  // namespace
 
-SandboxProbe SandboxProbe::start() {
-  SandboxProbe probe;
-  if (!g_file_test(kBwrap, G_FILE_TEST_IS_EXECUTABLE)) {
-    probe.answer_ = std::string(kBwrap) + " is missing";
-    return probe;
-  }
-  if (!g_file_test(kDbusProxy, G_FILE_TEST_IS_EXECUTABLE)) {
-    probe.answer_ = std::string(kDbusProxy) + " is missing";
-    return probe;
-  }
-  const gchar* argv[] = {kBwrap,          "--ro-bind",     "/",     "/", "--unshare-pid", "--unshare-uts",
-                         "--unshare-ipc", "--unshare-net", "--die-with-parent", "--", "/bin/true", nullptr};
-  g_autoptr(GError) error = nullptr;
-  probe.process_ = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(
-      argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
-      &error));
-  if (!probe.process_) probe.answer_ = error ? error->message : "bubblewrap cannot be started";
-  return probe;
-}
-
-std::string SandboxProbe::why_not() {
-  if (!process_) return answer_;
-  g_autofree gchar* err = nullptr;
-  g_autoptr(GError) error = nullptr;
-  const bool waited = g_subprocess_communicate_utf8(process_.get(), nullptr, nullptr, nullptr, &err, &error);
-  const bool ran = waited && g_subprocess_get_successful(process_.get());
-  process_.reset();
-  if (ran) {
-    answer_.clear();
-  } else {
-    answer_ = err ? g_strstrip(err) : "";
-    if (answer_.empty()) answer_ = waited ? "bubblewrap cannot create namespaces" : error->message;
-  }
-  return answer_;
-}
-
-GObjectPtr<WebKitWebContext> make_web_context(std::string_view app_id, bool keep_data, SandboxProbe& sandbox) {
+GObjectPtr<WebKitWebContext> make_web_context(std::string_view app_id, bool keep_data) {
   const std::string id(app_id);
   g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
   g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
@@ -72,7 +66,7 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view app_id, bool keep
   auto context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   // Must precede the first web process of this context.
-  if (const std::string why = sandbox.why_not(); why.empty()) {
+  if (const std::string why = why_no_sandbox(); why.empty()) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   } else {
     // Without it the window would stay empty: say so, and run as an unconfined browser would.

@@ -40,10 +40,6 @@ void GtkMainWindow::build(GtkApplication* app) {
   webkit_web_view_load_uri(web_view_, spec_.start_url.c_str());
   set_uri_snapshot(webkit_web_view_get_uri(web_view_));
   if (entry.visible) gtk_widget_show_all(GTK_WIDGET(window_));
-  // Reading the dictionaries holds this thread for a tenth of a second or more: once the
-  // web process is on its way and the window is up, that time overlaps the web process's
-  // start instead of delaying it.
-  enable_spell_checking(webkit_web_view_get_context(web_view_));
 }
 
 void GtkMainWindow::build_window() {
@@ -104,6 +100,7 @@ void GtkMainWindow::build_web_view() {
   // window.open must reach the new-window handler even without a user gesture; the
   // handler never opens a window.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  enable_spell_checking(webkit_web_view_get_context(web_view_));
   // The bar that tells why the chat is not there sits above the page.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box), build_page_bar(), FALSE, FALSE, 0);
