@@ -166,9 +166,9 @@ def x(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=10).stdout.strip()
 
 
-def children_of(parent):
-    """The child processes of `parent` as (pid, state, command line) tuples; a zombie has
-    state "Z" and an empty command line."""
+def processes():
+    """Every process on the machine as (pid, parent pid, state, name) tuples, read from /proc;
+    processes that end while it reads are left out."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -176,13 +176,26 @@ def children_of(parent):
         try:
             with open("/proc/%s/stat" % entry) as f:
                 stat = f.read()
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
         except OSError:
             continue
         fields = stat[stat.rindex(")") + 2:].split()
-        if int(fields[1]) == parent:
-            found.append((int(entry), fields[0], cmdline))
+        found.append((int(entry), int(fields[1]), fields[0], stat[stat.index("(") + 1:stat.rindex(")")]))
+    return found
+
+
+def children_of(parent):
+    """The child processes of `parent` as (pid, state, command line) tuples; a zombie has
+    state "Z" and an empty command line."""
+    found = []
+    for pid, ppid, state, _ in processes():
+        if ppid != parent:
+            continue
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        found.append((pid, state, cmdline))
     return found
 
 
@@ -222,6 +235,7 @@ class PageServer:
         # Extra pages a check serves: path -> HTML.
         self.pages = {}
         self.commands = queue.Queue()
+        self.command_ids = 0  # the id of the last command sent
         self.lock = threading.Lock()
         outer = self
 
@@ -366,8 +380,8 @@ class PageServer:
     def send_command(self, code):
         """Queues `code` for the current page and returns the id its result will carry."""
         with self.lock:
-            self._command_ids = getattr(self, "_command_ids", 0) + 1
-            command_id = self._command_ids
+            self.command_ids += 1
+            command_id = self.command_ids
         self.commands.put(json.dumps({"id": command_id, "code": code}))
         return command_id
 
@@ -749,17 +763,8 @@ class Shell:
         """Process ids of the engine's web processes this shell started (children of
         children too: the sandbox puts a launcher in between)."""
         children = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            comm = stat[stat.index("(") + 1:stat.rindex(")")]
-            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(ppid, []).append((int(entry), comm))
+        for pid, ppid, _, comm in processes():
+            children.setdefault(ppid, []).append((pid, comm))
         found, todo = [], [self.pid]
         while todo:
             for pid, comm in children.get(todo.pop(), []):

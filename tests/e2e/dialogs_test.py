@@ -5,8 +5,8 @@ import os
 import shutil
 import time
 
-from brindel_e2e import Skip, Suite, answering, main_loads, wait_until, x
-from native_ui import dialogs, press
+from brindel_e2e import Skip, Suite, answering, wait_until, x
+from native_ui import dialogs, press, reload_by_f5
 from other_origin_test import SYSTEM_BUNDLE, make_certificates, serve_https_page
 
 suite = Suite("dialogs")
@@ -47,11 +47,7 @@ def alert_loop(t):
     # F5 as soon as the loop runs.
     start_alert_loop(t)
     wait_until(lambda: t.server.of_kind("looping"), 15, "the loop to begin")
-    loads = len(main_loads(t))
-    pressed = time.monotonic()
-    press(shell, "F5")
-    wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5")
-    print("the app page was back %.1f s after F5" % (time.monotonic() - pressed))
+    reload_by_f5(t)
     wait_until(lambda: not script_dialogs(shell), 5, "the dialog to go with the page")
     answering(shell)
 
@@ -62,11 +58,7 @@ def alert_loop(t):
         press(shell, "Escape")
     wait_until(lambda: t.server.of_kind("answered"), 15, "the loop's later alerts to be answered at once")
     assert not script_dialogs(shell), script_dialogs(shell)
-    loads = len(main_loads(t))
-    pressed = time.monotonic()
-    press(shell, "F5")
-    wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5 in a loop of unshown dialogs")
-    print("the app page was back %.1f s after F5 in the loop of unshown dialogs" % (time.monotonic() - pressed))
+    reload_by_f5(t, " in the loop of unshown dialogs")
     answering(shell)
 
     # Ctrl+Q over a dialog.

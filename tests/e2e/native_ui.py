@@ -2,12 +2,14 @@
 and a screen reader meet them: the bar through the accessibility tree, whose extents also
 say where to click; the dialogs as windows of the shell on the display. Nothing here needs
 a hook in the product."""
+import time
+
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-from brindel_e2e import x  # noqa: E402
+from brindel_e2e import main_loads, wait_until, x  # noqa: E402
 
 # Where the page's own tree starts: the bar is never inside it.
 _PAGE_ROLES = {Atspi.Role.DOCUMENT_WEB, Atspi.Role.DOCUMENT_FRAME}
@@ -89,3 +91,13 @@ def press(shell, combo):
     that loops, or waits on a dialog, answers nothing)."""
     x("xdotool", "windowfocus", "--sync", shell.wid)
     x("xdotool", "key", "--clearmodifiers", combo)
+
+
+def reload_by_f5(t, while_=""):
+    """Presses F5 in a page that may answer nothing and waits up to 10 s for the app page to
+    load again; prints how long that took (`while_` says what the page was doing)."""
+    loads = len(main_loads(t))
+    pressed = time.monotonic()
+    press(t.shell, "F5")
+    wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5" + while_)
+    print("the app page was back %.1f s after F5%s" % (time.monotonic() - pressed, while_))

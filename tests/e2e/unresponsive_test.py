@@ -6,7 +6,7 @@ import re
 import time
 
 from brindel_e2e import Suite, answering, main_loads, wait_until, x
-from native_ui import center, info_bar, press
+from native_ui import center, info_bar, reload_by_f5
 
 suite = Suite("unresponsive")
 
@@ -28,11 +28,7 @@ def bar_text(shell):
 def endless_loop_then_f5(t):
     shell = t.shell
     start_endless_loop(t)
-    loads = len(main_loads(t))
-    pressed = time.monotonic()
-    press(shell, "F5")
-    wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5")
-    print("the app page was back %.1f s after F5" % (time.monotonic() - pressed))
+    reload_by_f5(t)
     answering(shell)
     assert shell.proc.poll() is None
 
