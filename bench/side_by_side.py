@@ -608,21 +608,28 @@ BARE = {
 EAGER_STEP = """  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');"""
 
 
+def remade_scripts(scripts_dir, prefix, remake):
+    """A folder with the bare window's three scripts, each text passed through remake(name, text)."""
+    made = tempfile.mkdtemp(prefix=prefix)
+    for name in ("globals", "attachments", "integration"):
+        with open(os.path.join(scripts_dir, name + ".js"), encoding="utf-8") as f:
+            text = f.read()
+        with open(os.path.join(made, name + ".js"), "w", encoding="utf-8") as f:
+            f.write(remake(name, text))
+    return made
+
+
 def without_eager_images(scripts_dir):
     """The build's scripts with one step taken out: the integration layer's switch of every lazy
     image in the message log to eager loading. What that step costs is the difference between
     "bare-lazy-images" and "bare-software"."""
-    made = tempfile.mkdtemp(prefix="brindel-bench-lazy-")
-    for name in ("globals", "attachments", "integration"):
-        with open(os.path.join(scripts_dir, name + ".js"), encoding="utf-8") as f:
-            text = f.read()
-        if name == "integration":
-            if text.count(EAGER_STEP) != 1:
-                sys.exit("integration.js no longer has the eager-image step this variant removes")
-            text = text.replace(EAGER_STEP, "  void log;")
-        with open(os.path.join(made, name + ".js"), "w", encoding="utf-8") as f:
-            f.write(text)
-    return made
+    def remake(name, text):
+        if name != "integration":
+            return text
+        if text.count(EAGER_STEP) != 1:
+            sys.exit("integration.js no longer has the eager-image step this variant removes")
+        return text.replace(EAGER_STEP, "  void log;")
+    return remade_scripts(scripts_dir, "brindel-bench-lazy-", remake)
 
 
 def variants(opts, url, scripts_dir, bare):
@@ -917,16 +924,13 @@ def scripts_for(build, port):
         sys.exit("the build's app and backend origins differ (%s): give a build whose two origins are one"
                  % ", ".join(sorted(origins)))
     (origin,) = origins
-    made = tempfile.mkdtemp(prefix="brindel-bench-scripts-")
-    for name in ("globals", "attachments", "integration"):
-        with open(os.path.join(built, name + ".js"), encoding="utf-8") as f:
-            text = f.read()
-        with open(os.path.join(made, name + ".js"), "w", encoding="utf-8") as f:
-            made_text = text.replace(json.dumps(origin), json.dumps(served)).replace("'%s'" % origin, "'%s'" % served)
-            f.write(made_text)
+    def remake(name, text):
+        made_text = text.replace(json.dumps(origin), json.dumps(served)).replace("'%s'" % origin, "'%s'" % served)
         if name != "attachments" and made_text == text:
             sys.exit("%s.js does not name the origin %s where expected: cannot remake it for %s"
                      % (name, origin, served))
+        return made_text
+    made = remade_scripts(built, "brindel-bench-scripts-", remake)
     print("bare engine: the build's scripts, made for %s instead of %s" % (served, origin), flush=True)
     return made
 
