@@ -56,6 +56,10 @@ test_packages=(
   # the accessibility tree a screen reader reads (the e2e group "accessibility")
   at-spi2-core
   python3-pyatspi
+  # a desktop as users have one: a window manager, keyboard layouts, keys by their place
+  openbox
+  x11-xkb-utils
+  python3-xlib
   # hardening-check on the packaged binary
   devscripts
   # the macOS backend's compile check and its notification logic under the GNU runtime
