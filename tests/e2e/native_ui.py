@@ -133,17 +133,19 @@ def context_menu(shell):
     return items or None
 
 
-def open_context_menu(shell, element_js):
+def open_context_menu(shell, element_js=None, at=None):
     """Right-clicks in the middle of the element `element_js` evaluates to (in the page or a
-    frame of its origin) and returns the menu's items once they show."""
-    rect = shell.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
-        let x = r.left + r.width / 2, y = r.top + r.height / 2;
-        for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
-          const f = w.frameElement.getBoundingClientRect(); x += f.left; y += f.top;
-        }
-        return [Math.round(x), Math.round(y)]; })()""" % element_js)
+    frame of its origin), or at the point `at` of the window, and returns the menu's items
+    once they show."""
+    if at is None:
+        at = shell.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
+            let x = r.left + r.width / 2, y = r.top + r.height / 2;
+            for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
+              const f = w.frameElement.getBoundingClientRect(); x += f.left; y += f.top;
+            }
+            return [Math.round(x), Math.round(y)]; })()""" % element_js)
     x("xdotool", "windowraise", shell.wid)
-    x("xdotool", "mousemove", "--window", shell.wid, str(rect[0]), str(rect[1]))
+    x("xdotool", "mousemove", "--window", shell.wid, str(at[0]), str(at[1]))
     x("xdotool", "click", "3")
     return wait_until(lambda: context_menu(shell), 15, "the context menu")
 

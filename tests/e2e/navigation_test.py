@@ -310,8 +310,8 @@ def settled_launches(shell, app, what):
     """Waits until a launch was made or the window left the app, then returns the launches
     once every opener started before a marker click has recorded itself."""
     wait_until(lambda: shell.opener_lines() or left_the_app(shell, app), 15, what)
-    assert not left_the_app(shell, app), "the window left the app for %r; launches: %r" % (
-        shell.ask("location.href"), launched(shell))
+    assert not left_the_app(shell, app), "the window left the app (for %s); launches: %r" % (
+        shell.ask("location.href") or "a page that does not answer the test", launched(shell))
     shell.click_marker(MARKER)
     return launched(shell)
 
@@ -322,19 +322,22 @@ def menu_links(t):
     shell = t.shell
     app = t.opts.origin + "/app"
     http = "http://localhost:%d/elsewhere?x=1" % t.opts.port
-    for ident in ("external", "http"):
+    mail = "mailto:team@example.org?subject=Hi"
+    for ident, item in (("external", "Open Link in Browser"), ("http", "Open Link in Browser"),
+                        ("mailto", "Open Link in Mail Client")):
         items = open_context_menu(shell, "document.getElementById(%s)" % json.dumps(ident))
         print("     menu on the %s link: %r" % (ident, sorted(items)))
-        assert "Open Link in Browser" in items, sorted(items)
+        assert item in items, sorted(items)
         assert "Copy Link Location" in items, sorted(items)
         assert not [n for n in items if "Window" in n or "Download" in n], sorted(items)
         before = len(shell.opener_lines())
-        choose(items["Open Link in Browser"])
+        choose(items[item])
         wait_until(lambda: len(shell.opener_lines()) > before or left_the_app(shell, app), 15,
                    "the browser for the %s link" % ident)
-        assert not left_the_app(shell, app), "the window left the app: %r" % shell.ask("location.href")
+        assert not left_the_app(shell, app), "the window left the app (for %s)" % (
+            shell.ask("location.href") or "a page that does not answer the test")
     shell.click_marker(MARKER)
-    assert launched(shell) == [EXTERNAL, http, MARKER], launched(shell)
+    assert launched(shell) == [EXTERNAL, http, mail, MARKER], launched(shell)
     assert shell.run("location.href") == app
 
 

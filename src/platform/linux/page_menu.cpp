@@ -94,7 +94,8 @@ WebKitContextMenuItem* PageMenu::item_for(const gchar* href, bool image) {
     // An image opens only in the preview: anywhere else it would take the chat's place.
     if (goes == Where::Preview) label = "Open Image";
   } else if (goes == Where::Browser) {
-    label = "Open Link in Browser";
+    // The system's URL opener hands a mail address to the mail client.
+    label = url->scheme() == "mailto" ? "Open Link in Mail Client" : "Open Link in Browser";
   } else if (goes == Where::Window) {
     label = "Open Link";
   } else if (goes == Where::Preview) {

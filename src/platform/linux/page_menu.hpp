@@ -1,12 +1,13 @@
 #pragma once
 // The page's context menu, as a chat user expects it: its items say where a link goes
-// ("Open Link in Browser" for another site, "Open Link" for a page of the app, "Open
-// Attachment" and "Open Image" for a private attachment, shown in the window's preview),
-// and the copy, editing, spelling and media items stay. What cannot work in the one window,
-// or would pass by the shell's rules, is not offered: no "Open in New Window" items, no
-// download items (a download is the page's, under the download rules). The engine's own
-// "Open Link" would load another site in place of the chat; this one goes through the
-// navigation handler as a link the user asked for (core/navigation.hpp).
+// ("Open Link in Browser" for another site, "Open Link in Mail Client" for a mail address,
+// "Open Link" for a page of the app, "Open Attachment" and "Open Image" for a private
+// attachment, shown in the window's preview), and the copy, editing, spelling and media
+// items stay. What cannot work in the one window, or would pass by the shell's rules, is
+// not offered: no "Open … in New Window" items, no download items (a download is the
+// page's, under the download rules). The engine's own "Open Link" would load another site
+// in place of the chat; this one goes through the navigation handler as a link the user
+// asked for (core/navigation.hpp).
 #include <string>
 
 #include "core/url/url.hpp"
