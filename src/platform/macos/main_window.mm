@@ -44,9 +44,10 @@ NSString* downloads_folder() {
 // below it. Frames by hand, so that the bar's coming and going moves the page.
 @interface BrindelWindowContent : NSView {
  @public
-  NSView* bar_;
+  brindel::platform::macos::PageBar* bar_;
   NSView* page_;
 }
+- (void)layOutParts;
 @end
 
 @implementation BrindelWindowContent
@@ -57,13 +58,20 @@ NSString* downloads_folder() {
 
 - (void)resizeSubviewsWithOldSize:(NSSize)oldSize {
   (void)oldSize;
+  [self layOutParts];
+}
+
+- (void)layOutParts {
   const NSRect bounds = [self bounds];
   CGFloat top = 0;
-  if (bar_ != nil && ![bar_ isHidden]) {
+  if (bar_ != nullptr && bar_->shown()) {
     top = brindel::platform::macos::PageBar::kHeight;
-    [bar_ setFrame:NSMakeRect(0, 0, bounds.size.width, top)];
+    [bar_->view() setFrame:NSMakeRect(0, 0, bounds.size.width, top)];
+    bar_->lay_out();
   }
-  [page_ setFrame:NSMakeRect(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top))];
+  if (page_ != nil) {
+    [page_ setFrame:NSMakeRect(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top))];
+  }
 }
 
 @end
@@ -386,7 +394,7 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
       [host] {
         if (host->watch_) host->watch_->notice_dismissed();
       }});
-  content->bar_ = self->bar_->view();
+  content->bar_ = self->bar_.get();
   [content addSubview:self->bar_->view()];
   self->watch_ = std::make_shared<PageWatch>(static_cast<WatchHost&>(*self), self->spec_.start_url);
   self->dialogs_ = std::make_unique<PageDialogs>(static_cast<DialogHost&>(*self));
@@ -420,7 +428,7 @@ WKWebView* MacMainWindow::make_web_view() {
   web_view_ = web_view;
   content_->page_ = web_view;
   [content_ addSubview:web_view];
-  [content_ resizeSubviewsWithOldSize:frame.size];
+  [content_ layOutParts];
   return web_view;
 }
 
@@ -450,6 +458,7 @@ MacMainWindow::~MacMainWindow() {
     [window_ setDelegate:nil];
     [delegate_ release];
   }
+  if (content_ != nullptr) content_->bar_ = nullptr;
   bar_.reset();
   [content_ release];
   [configuration_ release];
@@ -571,7 +580,11 @@ void MacMainWindow::stop_dialogs() {
 }
 
 void MacMainWindow::show_notice(const std::optional<notices::PageNotice>& notice) {
-  if (bar_) bar_->show(notice);
+  if (!bar_) return;
+  const bool was_shown = bar_->shown();
+  bar_->show(notice);
+  // The page moves down for the bar, and back up once it goes.
+  if (bar_->shown() != was_shown) [content_ layOutParts];
 }
 
 bool MacMainWindow::page_dialog_open() { return dialogs_ && dialogs_->open(); }

@@ -8,8 +8,10 @@
 
 #include "core/page_notice.hpp"
 
+@class NSButton;
+@class NSTextField;
 @class NSView;
-@class BrindelPageBarView;
+@class BrindelPageBarActions;
 
 namespace brindel::platform::macos {
 
@@ -30,20 +32,29 @@ class PageBar {
   PageBar(const PageBar&) = delete;
   PageBar& operator=(const PageBar&) = delete;
 
-  // The bar's view, hidden until there is something to say; its superview lays it out.
-  [[nodiscard]] NSView* view() const noexcept;
-  // Shows the notice, or hides the bar for nothing. Tells the superview to lay out again
-  // when the bar comes or goes.
+  // The bar's view, hidden until there is something to say. Whoever holds it sets its frame
+  // and then calls lay_out().
+  [[nodiscard]] NSView* view() const noexcept { return view_; }
+  // Shows the notice, or hides the bar for nothing.
   void show(const std::optional<notices::PageNotice>& notice);
   [[nodiscard]] bool shown() const noexcept { return shown_; }
+  // Places the texts and the button within the bar's frame: the button at the right end,
+  // the detail cut short with an ellipsis where the window is narrow (its tooltip has it
+  // all).
+  void lay_out();
 
-  // Called by the view's buttons.
+  // Called by the buttons.
   void acted() const;
   void dismissed() const;
 
  private:
   Actions actions_;
-  BrindelPageBarView* view_ = nullptr;
+  NSView* view_ = nullptr;
+  NSTextField* headline_ = nullptr;
+  NSTextField* detail_ = nullptr;
+  NSButton* action_ = nullptr;
+  NSButton* close_ = nullptr;
+  BrindelPageBarActions* target_ = nullptr;
   bool shown_ = false;
 };
 
