@@ -402,6 +402,8 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
 
   WKWebView* web_view = self->make_web_view();
   if (web_view == nil) return Error{"cannot create the web view"};
+  // Keys go to the page, not to the bar's buttons.
+  [window setInitialFirstResponder:web_view];
   self->watch_->start();
   self->input_->start();
 
