@@ -32,17 +32,13 @@ class PageLifeTest : public testing::Test {
     const auto notice = life.notice(at(offset));
     return notice ? notice->headline : "(no notice)";
   }
-  // The engine's own error text loads and finishes after a failed load.
-  void error_text_shown(std::chrono::milliseconds offset) {
-    life.load_changed(at(offset), Load::Started);
-    life.load_changed(at(offset), Load::Committed);
-    life.load_changed(at(offset), Load::Finished);
-  }
   void page_loads(std::chrono::milliseconds offset) {
     life.load_changed(at(offset), Load::Started);
     life.load_changed(at(offset), Load::Committed);
     life.load_changed(at(offset), Load::Finished);
   }
+  // After a failed load the engine shows its error text, in a load of its own.
+  void error_text_shown(std::chrono::milliseconds offset) { page_loads(offset); }
   // Runs the ticks the machine asks for until `until`, returning the first step that does
   // something.
   Step run_ticks(std::chrono::milliseconds until) {

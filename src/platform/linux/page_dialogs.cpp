@@ -1,15 +1,12 @@
-// The page's dialogs, shown in the shell's own windows so that its keys work over them:
-// Ctrl+Q quits and F5 reloads whatever the page has open. Script dialogs cannot loop (the
-// core's allowance answers a run of them at once), and the print dialog opens only on
-// the user's click or key, one at a time. Dialogs of frames of another origin never
-// arrive here: the script every frame runs answers them.
+#include "platform/linux/page_dialogs.hpp"
+
 #include <gtk/gtkunixprint.h>
 
 #include <string>
 
 #include "core/guard.hpp"
 #include "core/url/url.hpp"
-#include "platform/linux/main_window.hpp"
+#include "platform/linux/key_press.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -25,32 +22,28 @@ std::string readable_message(const gchar* message) {
   return std::string(cut) + "…";
 }
 
-// Keys the shell keeps for itself over a dialog of the page.
-bool shell_key(const GdkEventKey* event) {
-  const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
-  const guint key = gdk_keyval_to_lower(event->keyval);
-  if (mods == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w || key == GDK_KEY_r || key == GDK_KEY_F5)) {
-    return true;
-  }
-  return (mods == 0 && key == GDK_KEY_F5) || (mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_r);
-}
-
 }  // namespace
 
-void GtkMainWindow::connect_dialog_handlers() {
-  connect(web_view_, "script-dialog", G_CALLBACK(on_script_dialog));
-  connect(web_view_, "print", G_CALLBACK(on_print));
-  connect(web_view_, "button-press-event", G_CALLBACK(on_button_press));
+PageDialogs::PageDialogs(WindowParts& parts, UserInput& input) : parts_(parts) {
+  connections_.connect(parts_.web_view, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  connections_.connect(parts_.web_view, "print", G_CALLBACK(on_print), this);
+  connections_.connect(parts_.web_view, "load-changed", G_CALLBACK(on_load_changed), this);
+  input.listen([this](const Press& press) {
+    if (press.reaches_page) print_.user_input(dialogs::Clock::now());
+  });
 }
 
-gboolean GtkMainWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
+PageDialogs::~PageDialogs() {
+  observer_ = nullptr;
+  close();
+}
+
+gboolean PageDialogs::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* self = static_cast<PageDialogs*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   const bool shown = guarded(false, [&] {
-    // A reload the user asked for waits behind the page's script, which asks for dialogs
-    // instead of letting the reload start: a loop.
-    if (self->reload_pending_ && type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) self->restart_page_soon();
-    if (self->window_ && self->script_dialogs_.request(dialogs::Clock::now()) == dialogs::Decision::Show) {
+    if (self->observer_) self->observer_->dialog_requested(type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM);
+    if (self->parts_.window && self->script_dialogs_.request(dialogs::Clock::now()) == dialogs::Decision::Show) {
       const bool opened = guarded(false, [&] {
         self->show_script_dialog(dialog);
         return true;
@@ -69,14 +62,15 @@ gboolean GtkMainWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dia
   return TRUE;
 }
 
-void GtkMainWindow::show_script_dialog(WebKitScriptDialog* dialog) {
+void PageDialogs::show_script_dialog(WebKitScriptDialog* dialog) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   const bool leave = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   // Named after the page the user sees: dialogs of other origins' frames never get here.
   std::string who = "This page";
-  if (const auto shown = url::parse(current_uri()); shown && shown->host()) who = shown->host_with_port();
+  const gchar* shown_uri = webkit_web_view_get_uri(parts_.web_view);
+  if (const auto shown = url::parse(shown_uri ? shown_uri : ""); shown && shown->host()) who = shown->host_with_port();
   const std::string heading = leave ? "Leave this page?" : who + " says";
-  GtkWidget* box = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL,
+  GtkWidget* box = gtk_message_dialog_new(parts_.window, GTK_DIALOG_MODAL,
                                           type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
                                           GTK_BUTTONS_NONE, "%s", heading.c_str());
   gtk_window_set_title(GTK_WINDOW(box), heading.c_str());
@@ -99,18 +93,21 @@ void GtkMainWindow::show_script_dialog(WebKitScriptDialog* dialog) {
     gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))),
                       script_dialog_entry_);
   }
+  // The box goes before this feature does (see the destructor), so its handlers need no
+  // owner of their own.
   g_signal_connect(box, "response", G_CALLBACK(on_script_dialog_response), this);
   g_signal_connect(box, "key-press-event", G_CALLBACK(on_dialog_key), this);
   script_dialog_.reset(webkit_script_dialog_ref(dialog));
   script_dialog_widget_ = box;
   gtk_widget_show_all(box);
+  tell_open(true);
 }
 
-void GtkMainWindow::on_script_dialog_response(GtkDialog*, gint response, gpointer data) {
-  static_cast<GtkMainWindow*>(data)->finish_script_dialog(response);
+void PageDialogs::on_script_dialog_response(GtkDialog*, gint response, gpointer data) {
+  static_cast<PageDialogs*>(data)->finish_script_dialog(response);
 }
 
-void GtkMainWindow::finish_script_dialog(gint response) noexcept {
+void PageDialogs::finish_script_dialog(gint response) noexcept {
   if (!script_dialog_) return;
   const auto dialog = std::move(script_dialog_);
   const bool ok = response == GTK_RESPONSE_OK;
@@ -132,12 +129,13 @@ void GtkMainWindow::finish_script_dialog(gint response) noexcept {
   script_dialog_entry_ = nullptr;
   if (GtkWidget* widget = std::exchange(script_dialog_widget_, nullptr)) gtk_widget_destroy(widget);
   script_dialogs_.answered(dialogs::Clock::now());
+  tell_open(false);
 }
 
-gboolean GtkMainWindow::on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
+gboolean PageDialogs::on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* self = static_cast<PageDialogs*>(data);
   guarded([&] {
-    if (self->window_ && !self->script_dialog_ &&
+    if (self->parts_.window && !self->script_dialog_ &&
         self->print_.request(dialogs::Clock::now()) == dialogs::Decision::Show) {
       self->run_print_dialog(operation);
     }
@@ -147,12 +145,11 @@ gboolean GtkMainWindow::on_print(WebKitWebView*, WebKitPrintOperation* operation
 
 // Runs until the dialog is answered, as the engine's own does: the page's print() waits
 // for it, so a page that prepares itself for printing is printed as it prepared itself.
-void GtkMainWindow::run_print_dialog(WebKitPrintOperation* operation) {
-  struct Closed {
-    GtkMainWindow& self;
-    ~Closed() { self.print_.closed(); }
-  } closed{*this};
-  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window_);
+// The window may lose its features meanwhile (it was closed): then only the dialog's own
+// locals are touched afterwards.
+void PageDialogs::run_print_dialog(WebKitPrintOperation* operation) {
+  const std::weak_ptr<const void> attached = parts_.attached;
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parts_.window);
   g_object_ref_sink(dialog);
   GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_manual_capabilities(
@@ -169,48 +166,69 @@ void GtkMainWindow::run_print_dialog(WebKitPrintOperation* operation) {
   }
   gtk_print_unix_dialog_set_embed_page_setup(print, TRUE);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_dialog_key), this);
+  const gulong key_handler = g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_dialog_key), this);
   print_dialog_ = dialog;
+  tell_open(true);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-  print_dialog_ = nullptr;
-  if (response == GTK_RESPONSE_OK && web_view_) {
-    g_autoptr(GtkPrintSettings) chosen = gtk_print_unix_dialog_get_settings(print);
-    webkit_print_operation_set_print_settings(operation, chosen);
-    webkit_print_operation_set_page_setup(operation, gtk_print_unix_dialog_get_page_setup(print));
-    webkit_print_operation_print(operation);
+  g_signal_handler_disconnect(dialog, key_handler);
+  if (!attached.expired()) {
+    print_dialog_ = nullptr;
+    print_.closed();
+    tell_open(false);
+    if (response == GTK_RESPONSE_OK && parts_.web_view) {
+      g_autoptr(GtkPrintSettings) chosen = gtk_print_unix_dialog_get_settings(print);
+      webkit_print_operation_set_print_settings(operation, chosen);
+      webkit_print_operation_set_page_setup(operation, gtk_print_unix_dialog_get_page_setup(print));
+      webkit_print_operation_print(operation);
+    }
   }
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
 }
 
-bool GtkMainWindow::close_dialogs() noexcept {
-  bool open = false;
+bool PageDialogs::close() noexcept {
+  bool was_open = false;
   if (script_dialog_) {
     finish_script_dialog(GTK_RESPONSE_CANCEL);
-    open = true;
+    was_open = true;
   }
   if (print_dialog_) {
     gtk_dialog_response(GTK_DIALOG(print_dialog_), GTK_RESPONSE_CANCEL);
-    open = true;
+    was_open = true;
   }
-  return open;
+  return was_open;
 }
 
-gboolean GtkMainWindow::on_dialog_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
-  if (!shell_key(event)) return FALSE;  // the dialog's own
-  static_cast<GtkMainWindow*>(data)->close_dialogs();
-  return on_key(widget, event, data);
+void PageDialogs::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* self = static_cast<PageDialogs*>(data);
+  // A question of the page that went is moot; the new page starts with a clean slate.
+  self->finish_script_dialog(GTK_RESPONSE_CANCEL);
+  self->script_dialogs_.page_loaded();
 }
 
-gboolean GtkMainWindow::on_button_press(GtkWidget*, GdkEventButton*, gpointer data) {
-  guarded([&] { static_cast<GtkMainWindow*>(data)->note_user_activation(nullptr); });
-  return FALSE;
+// The shell's keys that work over a dialog of the page answer it as cancelled and then do
+// what they do in the window; every other key is the dialog's.
+gboolean PageDialogs::on_dialog_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<PageDialogs*>(data);
+  const bool shell_key = guarded(false, [&] {
+    const auto command = shell_command(event);
+    return command && keys::works_over_page_dialog(*command);
+  });
+  if (!shell_key) return FALSE;
+  GtkWindow* window = self->parts_.window;
+  self->close();
+  if (window) {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window, "key-press-event", event, &handled);
+  }
+  return TRUE;
 }
 
-void GtkMainWindow::note_user_activation(const GdkEventKey* key) {
-  // As in browsers, Escape and a modifier alone are no request of the user's.
-  if (key && (key->is_modifier || key->keyval == GDK_KEY_Escape)) return;
-  print_.user_input(dialogs::Clock::now());
+void PageDialogs::tell_open(bool open) noexcept {
+  guarded([&] {
+    if (observer_) observer_->dialog_open(open);
+  });
 }
 
 }  // namespace brindel::gtk
