@@ -234,6 +234,9 @@ class PageServer:
         self.down_hits = 0
         # Extra pages a check serves: path -> HTML.
         self.pages = {}
+        # While cleared, a request for the app page waits (up to 30 s) for it to be set.
+        self.app_gate = threading.Event()
+        self.app_gate.set()
         self.commands = queue.Queue()
         self.command_ids = 0  # the id of the last command sent
         self.lock = threading.Lock()
@@ -272,6 +275,7 @@ class PageServer:
                 path = self.path.split("?")[0]
                 current = outer.generation
                 if path == "/app":
+                    outer.app_gate.wait(30)
                     with outer.lock:
                         outer.app_cookies.append(self.headers.get("Cookie"))
                     self.send(outer.app_page(current))
@@ -370,7 +374,16 @@ class PageServer:
         return (APP_PAGE.replace("%DRIVER%", DRIVER_JS).replace("%PORT%", str(self.port))
                 .replace("%GEN%", str(gen)))
 
+    def hold_app_page(self):
+        """From now on the app page is served only once release_app_page() is called: the
+        shell's bar stays up meanwhile, as when the server is slow."""
+        self.app_gate.clear()
+
+    def release_app_page(self):
+        self.app_gate.set()
+
     def new_generation(self):
+        self.app_gate.set()
         with self.lock:
             self.generation += 1
             self.reports.clear()

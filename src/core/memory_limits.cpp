@@ -1,0 +1,31 @@
+#include "core/memory_limits.hpp"
+
+#include <algorithm>
+
+namespace brindel::memory {
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
+}  // namespace
+
+// An ordinary day's chat: the page's process holds about 200 MB once the chat has loaded and
+// stays between 190 and 240 MB (PSS) through a busy day of messages and photos, with the page
+// keeping the newest 2,000 messages (bench/side_by_side.py --long-minutes); the whole tree is
+// about 330 MB. So the limit is at least 1 GiB, five times that, and the engine only begins
+// giving back caches at half of it (512 MiB, more than twice an ordinary day): a normal chat
+// never meets any of it, and never pays for caches dropped in vain. Above that floor the limit
+// is a quarter of the machine, so a runaway page is ended while the rest of the desktop still
+// has three quarters, and never above 3 GiB (the engine's own default base), which no chat page
+// needs. On a machine too small for the floor, half of it. It is looked at every 2 s, the
+// engine's measure being cheap (one read of the process's memory map): at 100 MB a second a
+// page gets at most some 300 MB past the limit before it ends.
+PageMemoryLimits page_memory_limits(std::uint64_t machine_bytes) noexcept {
+  std::uint64_t limit = std::clamp(machine_bytes / 4, kGiB, 3 * kGiB);
+  limit = std::min(limit, machine_bytes / 2);
+  limit = std::max(limit, 64 * kMiB);  // a machine that reports nothing sensible
+  return {limit / kMiB, 0.5, 0.75, 1.0, 2.0};
+}
+
+}  // namespace brindel::memory
