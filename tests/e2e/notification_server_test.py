@@ -150,6 +150,24 @@ def stalled_server_keeps_clicks(t):
     assert before_id == ids["Before"]
 
 
+@suite.check("a download's notice asked of a server stopped for 6 s appears when it goes on, and its click shows the file")
+def stalled_server_keeps_shell_notices(t):
+    bus, shell = t.bus, t.shell
+    wait_until(lambda: bus.count("GetCapabilities") >= 1, 15, "the permission request at start-up")
+    bus.stall()
+    stalled_at = time.monotonic()
+    shell.run("document.getElementById('download').click(); 1")
+    wait_until(lambda: os.path.exists(os.path.join(shell.downloads(), "report.txt")), 15, "the download")
+    time.sleep(max(0.0, stalled_at + 6 - time.monotonic()))
+    bus.resume()
+    nid = wait_until(lambda: [i for (a, i) in bus.notifies() if a[3] == "Downloaded report.txt" and i is not None],
+                     15, lambda: "the notice once the server goes on: %r" % bus.notifies())[0]
+    bus.emit("ActionInvoked", "(us)", (nid, "default"))
+    wait_until(lambda: bus.count("ShowItems"), 10, "the file manager to be asked")
+    shown = [c["args"][0] for c in bus.calls if c["method"] == "ShowItems"]
+    assert shown == [[GLib.filename_to_uri(os.path.join(shell.downloads(), "report.txt"))]], shown
+
+
 @suite.check("a server stopped for 65 s while a message comes every 1.05 s: every click reaches its notification, "
              "and the stopped server is sent one call each 4 s meanwhile")
 def long_stall_keeps_every_click(t):
