@@ -204,6 +204,9 @@ if(BRINDEL_PACKAGE_MAINTAINER MATCHES "@([^>]*\\.)?example>$")
     "Debian package; -DBRINDEL_PACKAGE_MAINTAINER=\"Your Team <it@your-company.com>\" names you")
 endif()
 set(BRINDEL_PACKAGING_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging")
+# Software centres group an app under its developer by a reverse-DNS id: the domain the
+# application id is named under (com.brindel for com.brindel.Desktop).
+string(REGEX REPLACE "\\.[^.]*$" "" BRINDEL_DEVELOPER_ID "${BRINDEL_APP_ID}")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.desktop.in"
   "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.desktop" @ONLY)
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.metainfo.xml.in"

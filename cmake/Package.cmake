@@ -22,6 +22,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDEL_APP_ORIGIN}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every library the binary links is found under the package name dpkg-shlibdeps gives, at
+# the version it needs, on Debian 12 and 13 alike (13's 64-bit-time packages, such as
+# libgtk-3-0t64, provide the old names), except ICU: its package is named by its soname
+# (libicu72 on 12, libicu76 on 13), so a package linked to it installs only on the
+# release it was built on. The built-in IDNA needs no ICU.
+if(BRINDEL_IDNA STREQUAL "icu")
+  message(STATUS "Brindel package: links ICU, so it installs only on the Debian release it is built on; "
+    "-DBRINDEL_IDNA=builtin (as the release preset sets) makes one for Debian 12 and 13")
+endif()
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The binary starts the URL opener by path, which shlibdeps cannot see.

@@ -53,11 +53,20 @@ test_packages=(
   dpkg-dev
   lintian
   weston
+  # a compositor that makes activation tokens, and a real key press for it (e2e group "wayland")
+  sway
+  wtype
   # the accessibility tree a screen reader reads (the e2e group "accessibility")
   at-spi2-core
   python3-pyatspi
+  # a desktop as users have one: a window manager, keyboard layouts, keys by their place
+  openbox
+  x11-xkb-utils
+  python3-xlib
   # hardening-check on the packaged binary
   devscripts
+  # the Debian 13 root the package is installed into and run in (package_debian13)
+  debootstrap
   # the macOS backend's compile check and its notification logic under the GNU runtime
   libgnustep-base-dev
   libgnustep-gui-dev

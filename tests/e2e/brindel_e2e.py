@@ -702,6 +702,17 @@ class Shell:
         except FileNotFoundError:
             return []
 
+    def activations(self):
+        """What each launch so far had in its environment to bring the browser forward, as
+        {first argument: (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID)}, None for a variable
+        that was not set."""
+        try:
+            with open(self.opener_log + ".activation") as f:
+                rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        except FileNotFoundError:
+            return {}
+        return {url: tuple(None if v == "(unset)" else v for v in values) for url, *values in rows}
+
     def open_marker(self, url):
         """Asks for one more launch of the opener and waits for it: everything the shell was
         asked before it has been decided by then, and every opener it started has exited (so

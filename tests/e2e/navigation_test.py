@@ -4,6 +4,7 @@ the shell never waits for the opener, and a page cannot launch it on its own mor
 few times. Modified clicks never take the chat away, and there is always a way back."""
 import json
 import os
+import re
 import shutil
 
 from brindel_e2e import Skip, Suite, wait_until, x
@@ -50,6 +51,37 @@ def links(t):
     assert sorted(lines) == sorted([["1", "http://localhost:%d/elsewhere?x=1" % t.opts.port],
                                     ["1", "mailto:team@example.org?subject=Hi"], ["1", MARKER]]), lines
     assert shell.run("location.href") == t.opts.origin + "/app"
+
+
+@suite.check("a clicked link hands the browser a token for the click, as a launch context makes it; "
+             "a launch nobody clicked for gets none", shell=False)
+def activation_token(t):
+    # Started as a desktop starts it, with a token of its own: that one was the shell's
+    # window's to use, and no launch gets it.
+    own = {"XDG_ACTIVATION_TOKEN": "token-of-the-shell-start", "DESKTOP_STARTUP_ID": "id-of-the-shell-start_TIME1"}
+    shell = t.start_shell(env=own)
+    external = "https://external.example/via-link?x=1"
+    shell.click("document.getElementById('external')")
+    wait_until(lambda: external in shell.activations(), 10, "the clicked launch")
+    unasked = "https://unasked.example/1"
+    shell.run("window.open(%s); 1" % json.dumps(unasked))
+    shell.click_marker(MARKER)
+    tokens = shell.activations()
+    print("     in the openers' environments: %r" % tokens)
+    assert tokens.get(unasked) == (None, None), "a launch nobody clicked for had %r" % (tokens.get(unasked),)
+    times = []
+    for url in (external, MARKER):
+        xdg, startup_id = tokens[url]
+        # GDK's X11 launch context: a startup notification id that ends in the press's
+        # server time, which the window manager's focus-stealing prevention compares.
+        assert xdg and xdg == startup_id, "%s: XDG_ACTIVATION_TOKEN %r, DESKTOP_STARTUP_ID %r" % (url, xdg, startup_id)
+        assert xdg not in own.values() and startup_id not in own.values(), "%s got the shell's own token" % url
+        m = re.search(r"_TIME([0-9]+)$", startup_id)
+        assert m and int(m.group(1)) > 1, "%s: %r carries no press time" % (url, startup_id)
+        times.append(int(m.group(1)))
+    # Each click its own token, for its own, later, press.
+    assert tokens[external][0] != tokens[MARKER][0], tokens
+    assert times[0] < times[1], "press times %r" % times
 
 
 @suite.check("an opener that stays running freezes nothing and leaves no zombie")

@@ -3,6 +3,8 @@
 start, a title command becomes a notification, a click brings the window forward and reaches
 the page, the badge, a link to the URL opener, and quit. What X11 alone has (the urgency
 hint) must cost nothing: no warning, no crash. Skips (status 77) when weston cannot start.
+Weston makes no activation tokens (it has no xdg-activation): the browser's token for a
+key press on a link is checked under a headless sway, which makes them.
 
 Run inside `dbus-run-session` (no X display is needed or used)."""
 import json
@@ -114,12 +116,89 @@ def notification_click_badge(t):
     quiet_output(shell)
 
 
-@suite.check("a link to another site goes to the URL opener")
+@suite.check("a link to another site goes to the URL opener, without a token nobody clicked for")
 def link_to_opener(t):
     shell = t.shell
     url = "https://external.example/from-wayland?x=1"
     shell.run("window.open(%s); 1" % json.dumps(url))
     wait_until(lambda: ["1", url] in shell.opener_lines(), 15, "the opener launch")
+    assert shell.activations()[url] == (None, None), shell.activations()
+
+
+# sway refuses to run as root; it runs as this user, in a runtime folder of its own.
+NOBODY = 65534
+
+
+def start_sway():
+    """Starts sway headless; returns (process, runtime folder, socket name). sway is one of
+    the test's packages, so a sway that is missing or does not start fails the check."""
+    sway = shutil.which("sway")
+    assert sway and shutil.which("wtype"), "sway or wtype is not installed (tools/bootstrap.sh test installs them)"
+    runtime = tempfile.mkdtemp(prefix="brindel-e2e-sway-")
+    config = os.path.join(runtime, "config")
+    with open(config, "w") as f:
+        f.write("xwayland disable\noutput HEADLESS-1 resolution 1600x1200\n")
+    os.chmod(config, 0o644)
+    os.chown(runtime, NOBODY, NOBODY)
+    os.chmod(runtime, 0o700)
+    env = {"PATH": os.environ["PATH"], "HOME": runtime, "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+    log = open(os.path.join(runtime, "sway.log"), "wb")
+    proc = subprocess.Popen(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", sway,
+                             "-c", config], env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            start_new_session=True)
+
+    def socket_name():
+        if proc.poll() is not None:
+            raise AssertionError("sway exited with status %d" % proc.returncode)
+        names = [n for n in os.listdir(runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+        return names[0] if names else None
+    try:
+        name = wait_until(socket_name, 20, "sway's socket")
+    except AssertionError:
+        stop_weston(proc, runtime, log)
+        raise
+    return proc, runtime, log, name
+
+
+@suite.check("a key press on a link hands the browser the compositor's activation token (sway); "
+             "a launch nobody asked for gets none", shell=False)
+def activation_token_on_sway(t):
+    sway, runtime, log, name = start_sway()
+    try:
+        own = {"XDG_ACTIVATION_TOKEN": "token-of-the-shell-start", "DESKTOP_STARTUP_ID": "id-of-the-shell-start"}
+        shell = t.start_shell(env=dict(own, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=name))
+        external = "https://external.example/via-link?x=1"
+        assert shell.run("document.getElementById('external').focus(); document.activeElement.id") == "external"
+        # A real key press, from a virtual keyboard the compositor adds to its seat. The
+        # window binds that keyboard only once the seat says it has one, which may be after
+        # the press: wtype waits a moment before it presses, and the press is repeated
+        # until the launch is there.
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=name)
+
+        presses = []
+
+        def pressed():
+            presses.append(subprocess.run(["wtype", "-s", "200", "-k", "Return"], env=env, timeout=10,
+                                          capture_output=True).returncode)
+            try:
+                return wait_until(lambda: external in shell.activations(), 3, "the launch")
+            except AssertionError:
+                return False
+        wait_until(pressed, 30, lambda: "a launch after Return on the focused link (wtype: %r)" % presses)
+        print("     Return pressed %d time(s)" % len(presses))
+        unasked = "https://unasked.example/wayland"
+        shell.run("window.open(%s); 1" % json.dumps(unasked))
+        wait_until(lambda: unasked in shell.activations(), 15, "the launch nobody asked for")
+        tokens = shell.activations()
+        print("     in the openers' environments: %r" % tokens)
+        xdg, startup_id = tokens[external]
+        assert xdg and xdg == startup_id, "XDG_ACTIVATION_TOKEN %r, DESKTOP_STARTUP_ID %r" % (xdg, startup_id)
+        assert xdg not in own.values(), "the launch got the shell's own token"
+        assert tokens[unasked] == (None, None), "a launch nobody asked for had %r" % (tokens[unasked],)
+        shell.stop()
+    finally:
+        stop_weston(sway, runtime, log)
 
 
 @suite.check("quit: the end of the session (SIGTERM) ends the shell with status 0")

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/sandbox_leftovers.hpp"
+#include "platform/linux/start/sandbox_leftovers.hpp"
 
 namespace {
 

@@ -32,9 +32,12 @@ echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes), $(basename "$dde
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Computed from the binary, so each comes with the minimum version the binary needs.
-for lib in 'libwebkit2gtk-4\.1-0' 'libgtk-3-0' 'libglib2\.0-0' 'libicu[0-9]+' 'libc6'; do
+for lib in 'libwebkit2gtk-4\.1-0' 'libgtk-3-0' 'libglib2\.0-0' 'libstdc\+\+6' 'libc6'; do
   [[ $depends =~ (^|, )$lib\ \(\>=\ [^\)]+\) ]] || fail "Depends lacks '$lib (>= ...)'"
 done
+# ICU's package is named by its soname, which differs from one Debian release to the next:
+# a package that needs it installs on one release only.
+[[ $depends =~ libicu ]] && fail "Depends names ICU, which ties the package to one Debian release"
 
 # Spell checking needs a dictionary; any will do, US English first.
 recommends=$(dpkg-deb -f "$deb" Recommends)

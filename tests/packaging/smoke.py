@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Starts a shell binary against a loopback stand-in of the hosted app and checks that it
-works as installed: the page loads with the desktop globals, a title command reaches the
-notification server, and Ctrl+Q ends the process with status 0.
+works as installed: the page loads with the desktop globals (in the engine's web process
+the system installed, with --web-process), a title command reaches the notification
+server, and Ctrl+Q ends the process with status 0.
 
 Run under a display and a bus of its own:
   xvfb-run -a dbus-run-session -- smoke.py --binary ROOT/usr/bin/brindel-desktop --port PORT
@@ -34,7 +35,7 @@ addEventListener('load', () => {
 
 # The same fake notification service the end-to-end suite runs.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from brindel_e2e import NOTIFICATIONS_XML  # noqa: E402
+from brindel_e2e import NOTIFICATIONS_XML, processes  # noqa: E402
 
 
 def serve(port, beacons):
@@ -116,6 +117,7 @@ def main():
     ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("--wm-class", required=True, help="the desktop entry's StartupWMClass")
+    ap.add_argument("--web-process", help="the engine's web process program the page must run in")
     opts = ap.parse_args()
 
     beacons = []
@@ -143,6 +145,31 @@ def main():
         beacon = wait_until(lambda: beacons, 60, "the page's beacon")[0]
         assert beacon == {"desktop": True, "version": opts.version}, "globals in the page: %r" % beacon
 
+    def web_process_runs():
+        # Under the program started, with the engine's sandbox launcher in between.
+        def web_processes():
+            children = {}
+            for pid, ppid, _, name in processes():
+                children.setdefault(ppid, []).append((pid, name))
+            found, todo = [], [proc.pid]
+            while todo:
+                for pid, name in children.get(todo.pop(), []):
+                    todo.append(pid)
+                    if name.startswith("WebKitWebProces"):
+                        found.append(pid)
+            return found
+
+        pids = wait_until(web_processes, 30, "a WebKitWebProcess under the shell")
+        runs = []
+        for pid in pids:
+            try:
+                runs.append((pid, os.readlink("/proc/%d/exe" % pid), os.path.samefile("/proc/%d/exe" % pid,
+                                                                                      opts.web_process)))
+            except OSError as err:
+                runs.append((pid, str(err), False))
+        print("     web process: " + ", ".join("%d %s" % (pid, exe) for pid, exe, _ in runs))
+        assert any(same for _, _, same in runs), "no web process runs %s: %r" % (opts.web_process, runs)
+
     def notification_posted():
         notify = wait_until(bus.notifies, 30, "a Notify call")[0]
         assert notify[3] == "Ana" and notify[4] == "hello from the package", "Notify(%r)" % (notify,)
@@ -169,6 +196,8 @@ def main():
 
     try:
         check("the page loads with the desktop globals", page_loaded)
+        if opts.web_process:
+            check("the page runs in the web process " + opts.web_process, web_process_runs)
         check("a title command reaches the notification server", notification_posted)
         check("the window's class is the desktop entry's", window_matches_desktop_entry)
         check("Ctrl+Q ends the process with status 0", quits_with_status_0)

@@ -18,8 +18,9 @@
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/rendering.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
+#include "platform/linux/glib/sources.hpp"
 #include "platform/linux/web_context.hpp"
-#include "platform/linux/sandbox_leftovers.hpp"
+#include "platform/linux/start/sandbox_leftovers.hpp"
 #include "platform/linux/website_data.hpp"
 #include "platform/platform.hpp"
 
@@ -49,12 +50,11 @@ class GtkApp final : public Application {
       web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
       if (data.trouble.empty()) data_room_ = gtk::WebsiteDataRoom::watch(config_.bundle_identifier, notices_);
     }
-    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), launcher_, web_context_.get());
+    gtk::WindowServices services{launcher_, notices_, [browser = std::weak_ptr(browser_)] {
+                                   if (auto launcher = browser.lock()) launcher->user_input();
+                                 }};
+    auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), std::move(services), web_context_.get());
     if (!window) return window.error();
-    (*window)->set_shell_notices(notices_);
-    (*window)->set_user_input_listener([browser = std::weak_ptr(browser_)] {
-      if (auto launcher = browser.lock()) launcher->user_input();
-    });
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
   }
@@ -79,11 +79,11 @@ class GtkApp final : public Application {
     // The end of the session (SIGTERM) or Ctrl+C in a terminal quits as Ctrl+Q does. Where
     // no key can be sent to the window (a Wayland compositor takes none from outside),
     // this is also how a script ends the shell cleanly.
-    const guint on_term = g_unix_signal_add(SIGTERM, &GtkApp::on_quit_signal, app_.get());
-    const guint on_int = g_unix_signal_add(SIGINT, &GtkApp::on_quit_signal, app_.get());
+    gtk::Source on_term;
+    gtk::Source on_int;
+    on_term.adopt(g_unix_signal_add(SIGTERM, &GtkApp::on_quit_signal, app_.get()));
+    on_int.adopt(g_unix_signal_add(SIGINT, &GtkApp::on_quit_signal, app_.get()));
     const int loop_status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
-    g_source_remove(on_term);
-    g_source_remove(on_int);
     gtk::remove_sandbox_leftovers(gtk::Leftovers::All);
     if (!setup_error_.empty()) {
       std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());

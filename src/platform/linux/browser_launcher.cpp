@@ -1,9 +1,12 @@
 #include "platform/linux/browser_launcher.hpp"
 
+#include <gtk/gtk.h>
+
 #include <cstdio>
 #include <utility>
 
 #include "core/open_in_browser.hpp"
+#include "platform/linux/glib/glib_ptr.hpp"
 #include "platform/linux/url_opener.hpp"
 
 namespace brindel::gtk {
@@ -12,6 +15,9 @@ struct BrowserLauncher::State {
   std::string opener;
   std::weak_ptr<notifications::freedesktop::ShellNotices> notices;
   navigation::LaunchGuard guard;
+  // When the user last pressed: the launches come from policy decisions the web process
+  // sends after the click, when GTK no longer handles its event.
+  guint32 press_time = GDK_CURRENT_TIME;
   // A broken opener stays broken for every click: one notice says so.
   bool opener_trouble_told = false;
 
@@ -31,6 +37,40 @@ namespace {
 
 std::string kib(std::size_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }
 
+// What the desktop's launch context made for one launch: a startup notification on X11
+// (its id carries the press's time, which focus-stealing prevention compares), an
+// activation token from the compositor on Wayland (for the seat's last press). As GIO's
+// launchers do, a launch that fails says so, which ends the startup notification.
+class Activation {
+ public:
+  static std::shared_ptr<Activation> for_press(const std::string& opener, guint32 press_time) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return nullptr;
+    auto context = GObjectPtr<GAppLaunchContext>::adopt(
+        G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+    gdk_app_launch_context_set_timestamp(GDK_APP_LAUNCH_CONTEXT(context.get()), press_time);
+    // The context names the program it launches (X11 shows it while the launch runs); the
+    // opener stands for the browser it starts.
+    g_autofree gchar* command = g_shell_quote(opener.c_str());
+    g_autoptr(GAppInfo) info = g_app_info_create_from_commandline(command, "Web browser", G_APP_INFO_CREATE_NONE,
+                                                                  nullptr);
+    if (!info) return nullptr;
+    g_autofree gchar* id = g_app_launch_context_get_startup_notify_id(context.get(), info, nullptr);
+    // A compositor that makes no tokens (no xdg-activation) gives none.
+    if (!id || !*id) return nullptr;
+    return std::shared_ptr<Activation>(new Activation(std::move(context), id));
+  }
+
+  const std::string& token() const { return token_; }
+  void failed() noexcept { g_app_launch_context_launch_failed(context_.get(), token_.c_str()); }
+
+ private:
+  Activation(GObjectPtr<GAppLaunchContext> context, std::string token)
+      : context_(std::move(context)), token_(std::move(token)) {}
+  GObjectPtr<GAppLaunchContext> context_;
+  std::string token_;
+};
+
 }  // namespace
 
 BrowserLauncher::BrowserLauncher(std::string opener,
@@ -49,12 +89,24 @@ void BrowserLauncher::open(const url::Url& url, const navigation::LaunchSource& 
                                               kib(kMaxOpenerUrlBytes) + ".");
     return;
   }
+  // A launch with a gesture got through on a press of the user's not yet used (see the
+  // guard): that press is what the browser may come forward for. The others draw on the
+  // allowance of launches nobody clicked for, and bring nothing forward.
+  const auto activation = source.user_gesture ? Activation::for_press(state_->opener, state_->press_time) : nullptr;
   std::weak_ptr<State> weak = state_;
-  start_url_opener(state_->opener, href, [weak](const std::string& why) {
-    if (auto state = weak.lock()) state->opener_failed(why);
-  });
+  start_url_opener(
+      state_->opener, href,
+      [weak, activation](const std::string& why) {
+        if (activation) activation->failed();
+        if (auto state = weak.lock()) state->opener_failed(why);
+      },
+      activation ? activation->token() : std::string());
 }
 
-void BrowserLauncher::user_input() noexcept { state_->guard.user_input(); }
+void BrowserLauncher::user_input() noexcept {
+  state_->guard.user_input();
+  const guint32 time = gtk_get_current_event_time();
+  if (time != GDK_CURRENT_TIME) state_->press_time = time;
+}
 
 }  // namespace brindel::gtk

@@ -1,6 +1,7 @@
 #pragma once
 // Launches of the system's URL opener on the page's behalf: within what the user's presses
-// allow (see core/launch_guard.hpp), and never silently failing. Main loop only.
+// allow (see core/launch_guard.hpp), and never silently failing. A launch the user clicked
+// for carries the token that lets the browser come forward. Main loop only.
 #include <memory>
 #include <string>
 
@@ -19,7 +20,7 @@ class BrowserLauncher {
   // once per run: both in a notice of the shell.
   void open(const url::Url& url, const navigation::LaunchSource& source);
 
-  // A press of a key or a button in the window.
+  // A press of a key or a button in the window; called while GTK handles its event.
   void user_input() noexcept;
 
   struct State;

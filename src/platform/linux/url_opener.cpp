@@ -36,7 +36,8 @@ std::string why_not_started(const GError* error) {
 
 }  // namespace
 
-void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure) noexcept {
+void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure,
+                      const std::string& activation_token) noexcept {
   guarded([&] {
     std::string program = opener;
     std::string argument = url;
@@ -52,6 +53,12 @@ void start_url_opener(const std::string& opener, const std::string& url, OpenerF
     GPid pid = 0;
     // The user's own environment: the browser it may start outlives the shell.
     g_auto(GStrv) envp = start::environment_for_children();
+    // A token is spent by the one window it brings forward: whatever the shell was started
+    // with is not the opener's, and a launch nobody clicked for gets none.
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+      envp = activation_token.empty() ? g_environ_unsetenv(envp, name)
+                                      : g_environ_setenv(envp, name, activation_token.c_str(), TRUE);
+    }
     g_autoptr(GError) error = nullptr;
     if (!g_spawn_async(nullptr, argv, envp, flags, nullptr, nullptr, &pid, &error)) {
       if (watch->on_failure) watch->on_failure(why_not_started(error));

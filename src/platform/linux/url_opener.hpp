@@ -13,6 +13,11 @@ using OpenerFailed = std::function<void(const std::string& why)>;
 // main loop when it exits. `on_failure`, when given, hears of an opener that could not be
 // started (at once) or that exited with a status other than 0 (when it exits, on the main
 // loop); nothing else is done about a failed launch.
-void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure = {}) noexcept;
+// `activation_token`, when not empty, is what lets the window the opener brings up come
+// forward: the startup notification id (X11) or activation token (Wayland) a launch
+// context made for the user's click, handed over as GIO's launchers do, in both
+// XDG_ACTIVATION_TOKEN and DESKTOP_STARTUP_ID. Without one, the opener has neither.
+void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure = {},
+                      const std::string& activation_token = {}) noexcept;
 
 }  // namespace brindel::gtk

@@ -9,11 +9,13 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "core/disk_room.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
+#include "platform/linux/glib/sources.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -96,7 +98,7 @@ WebsiteData prepare_website_data(std::string_view app_id) {
 // How often the room is looked at: one question to the file system, asked on GIO's worker
 // threads (a stuck network home must not hold the window), coalesced with the process's
 // other second-timers.
-constexpr guint kRoomCheckSeconds = 5;
+constexpr std::chrono::seconds kRoomCheckEvery{5};
 
 struct WebsiteDataRoom::State : std::enable_shared_from_this<State> {
   std::string folder;
@@ -104,13 +106,10 @@ struct WebsiteDataRoom::State : std::enable_shared_from_this<State> {
   storage::DiskRoom room;
   GObjectPtr<GFile> file;
   GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-  guint timer = 0;
+  Source timer;
   bool asking = false;
 
-  ~State() {
-    g_cancellable_cancel(cancellable.get());
-    if (timer != 0) g_source_remove(timer);
-  }
+  ~State() { g_cancellable_cancel(cancellable.get()); }
 
   void check() {
     if (asking) return;
@@ -149,15 +148,9 @@ std::unique_ptr<WebsiteDataRoom> WebsiteDataRoom::watch(
   state->notices = std::move(notices);
   state->file = GObjectPtr<GFile>::adopt(g_file_new_for_path(state->folder.c_str()));
   state->check();
-  state->timer = g_timeout_add_seconds_full(
-      G_PRIORITY_LOW, kRoomCheckSeconds,
-      [](gpointer data) -> gboolean {
-        if (auto self = static_cast<std::weak_ptr<State>*>(data)->lock()) {
-          guarded([&] { self->check(); });
-        }
-        return G_SOURCE_CONTINUE;
-      },
-      new std::weak_ptr<State>(state), [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
+  state->timer.every(kRoomCheckEvery, [weak = std::weak_ptr<State>(state)] {
+    if (auto self = weak.lock()) self->check();
+  });
   return std::unique_ptr<WebsiteDataRoom>(new WebsiteDataRoom(std::move(state)));
 }
 

@@ -13,6 +13,7 @@
 #include "core/notifications/click.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 #include "platform/linux/dbus/notification_service.hpp"
+#include "platform/linux/glib/sources.hpp"
 
 namespace brindel::notifications::freedesktop {
 namespace {
@@ -53,12 +54,12 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
   std::deque<Pending> queue;
   std::uint64_t posted = 0;
   std::optional<std::uint64_t> in_flight;  // the key of the call the queue waits for
-  gtk::Timeout move_on;
+  gtk::Source move_on;
   PendingCalls unanswered;
 
   // Every notify command passes the allowance; the held back come out as summaries.
   NotifyAllowance allowance;
-  gtk::Timeout allowance_tick;
+  gtk::Source allowance_tick;
   std::optional<NotifyAllowance::Clock::time_point> tick_armed_for;
 
   // Ids, tokens and capabilities belong to one server process; when another one takes
@@ -265,7 +266,7 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     const auto call = unanswered.add();
     in_flight = call.key;
     std::weak_ptr<State> weak = shared_from_this();
-    move_on.start(gtk::kDBusCallTimeoutMs, [weak, key = call.key] {
+    move_on.once(std::chrono::milliseconds(gtk::kDBusCallTimeoutMs), [weak, key = call.key] {
       auto self = weak.lock();
       if (!self || self->in_flight != key) return;
       self->in_flight.reset();
@@ -333,7 +334,7 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - NotifyAllowance::Clock::now());
     std::weak_ptr<State> weak = shared_from_this();
-    allowance_tick.start(static_cast<guint>(std::max<std::int64_t>(0, wait.count())), [weak] {
+    allowance_tick.once(wait, [weak] {
       auto self = weak.lock();
       if (!self) return;
       self->tick_armed_for.reset();

@@ -3,11 +3,8 @@
 // around. Locals use GLib's own g_autoptr/g_autofree.
 #include <glib-object.h>
 
-#include <functional>
 #include <memory>
 #include <utility>
-
-#include "core/guard.hpp"
 
 namespace brindel::gtk {
 
@@ -82,40 +79,6 @@ class SignalConnection {
  private:
   GObject* instance_ = nullptr;
   gulong id_ = 0;
-};
-
-// A one-shot timer on the main loop that is removed with its owner. Starting it again
-// replaces the pending one; the callback may start it again, or destroy the owner.
-class Timeout {
- public:
-  Timeout() = default;
-  Timeout(const Timeout&) = delete;
-  Timeout& operator=(const Timeout&) = delete;
-  ~Timeout() { stop(); }
-
-  void start(guint ms, std::function<void()> fire) {
-    stop();
-    id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &Timeout::run, new Fire{this, std::move(fire)}, &Timeout::destroy);
-  }
-  void stop() noexcept {
-    if (id_ != 0) g_source_remove(std::exchange(id_, 0U));
-  }
-  [[nodiscard]] bool pending() const noexcept { return id_ != 0; }
-
- private:
-  struct Fire {
-    Timeout* owner;
-    std::function<void()> fn;
-  };
-  static gboolean run(gpointer data) noexcept {
-    auto* fire = static_cast<Fire*>(data);
-    fire->owner->id_ = 0;  // spent: the callback may start another, or end the owner
-    guarded([fire] { fire->fn(); });
-    return G_SOURCE_REMOVE;
-  }
-  static void destroy(gpointer data) noexcept { delete static_cast<Fire*>(data); }
-
-  guint id_ = 0;
 };
 
 }  // namespace brindel::gtk

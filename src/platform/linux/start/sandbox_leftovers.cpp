@@ -1,4 +1,4 @@
-#include "platform/linux/sandbox_leftovers.hpp"
+#include "platform/linux/start/sandbox_leftovers.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "core/guard.hpp"
-#include "platform/linux/main_window.hpp"
 
 namespace brindel::gtk {
 namespace {
 
 constexpr const char* kInfo = "bwrapinfo.json";
-constexpr guint kSweepDelayMs = 1000;
 
 struct Fd {
   int fd = -1;
@@ -115,37 +113,6 @@ void remove_sandbox_leftovers(Leftovers which) noexcept {
       unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR);
     }
   });
-}
-
-SandboxSweep::~SandboxSweep() {
-  if (source_) g_source_remove(source_);
-}
-
-void SandboxSweep::soon() noexcept {
-  if (source_) return;
-  source_ = g_timeout_add(
-      kSweepDelayMs,
-      [](gpointer data) -> gboolean {
-        static_cast<SandboxSweep*>(data)->source_ = 0;
-        remove_sandbox_leftovers(Leftovers::Finished);
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-// A web process that died, and every page that finished loading (after which the engine
-// may let the process of the site before end), leave a folder behind.
-void GtkMainWindow::connect_sandbox_handlers() {
-  connect(web_view_, "web-process-terminated", G_CALLBACK(on_sandboxed_process_ended));
-  connect(web_view_, "load-changed", G_CALLBACK(on_sandboxed_page_loaded));
-}
-
-void GtkMainWindow::on_sandboxed_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<GtkMainWindow*>(data)->sandbox_sweep_.soon();
-}
-
-void GtkMainWindow::on_sandboxed_page_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkMainWindow*>(data)->sandbox_sweep_.soon();
 }
 
 }  // namespace brindel::gtk

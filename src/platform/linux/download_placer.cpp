@@ -1,5 +1,5 @@
-// Downloads land in the user's download folder under a name the core chose; an existing
-// file is never replaced. The end of each one, finished or failed, is a notice of the shell.
+#include "platform/linux/download_placer.hpp"
+
 #include <glib/gstdio.h>
 
 #include <string>
@@ -7,7 +7,6 @@
 #include "brindel/build_settings.hpp"
 #include "core/downloads.hpp"
 #include "core/guard.hpp"
-#include "platform/linux/main_window.hpp"
 #include "platform/linux/url_opener.hpp"
 
 namespace brindel::gtk {
@@ -83,30 +82,7 @@ void on_finished(WebKitDownload* download, gpointer) noexcept {
   });
 }
 
-}  // namespace
-
-void GtkMainWindow::set_shell_notices(std::shared_ptr<notifications::freedesktop::ShellNotices> notices) {
-  notices_ = std::move(notices);
-}
-
-void GtkMainWindow::connect_download_handlers() {
-  connect(webkit_web_view_get_context(web_view_), "download-started", G_CALLBACK(on_download_started));
-}
-
-void GtkMainWindow::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  if (webkit_download_get_web_view(download) != self->web_view_) return;
-  guarded([&] {
-    auto* record = new DownloadRecord{self->notices_, {}, {}, false};
-    g_object_set_data_full(G_OBJECT(download), kRecordKey, record,
-                           [](gpointer data) { delete static_cast<DownloadRecord*>(data); });
-  });
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
-}
-
-gboolean GtkMainWindow::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) noexcept {
   const bool placed = guarded(false, [&] {
     DownloadRecord* record = record_of(download);
     if (record) record->name = downloads::safe_file_name(suggested ? suggested : "");
@@ -133,6 +109,26 @@ gboolean GtkMainWindow::on_decide_destination(WebKitDownload* download, gchar* s
   // A download with nowhere safe to go is not left waiting for a destination.
   if (!placed) webkit_download_cancel(download);
   return TRUE;
+}
+
+}  // namespace
+
+DownloadPlacer::DownloadPlacer(WindowParts& parts) : parts_(parts) {
+  connections_.connect(webkit_web_view_get_context(parts_.web_view), "download-started",
+                       G_CALLBACK(on_download_started), this);
+}
+
+void DownloadPlacer::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* self = static_cast<DownloadPlacer*>(data);
+  if (webkit_download_get_web_view(download) != self->parts_.web_view) return;
+  guarded([&] {
+    auto* record = new DownloadRecord{self->parts_.services.notices, {}, {}, false};
+    g_object_set_data_full(G_OBJECT(download), kRecordKey, record,
+                           [](gpointer data) { delete static_cast<DownloadRecord*>(data); });
+  });
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
 }
 
 }  // namespace brindel::gtk

@@ -18,23 +18,9 @@ enum class Leftovers {
   All,
 };
 
-// Main loop only. Removes nothing but a folder named for this process that holds nothing
+// Removes nothing but a folder named for this process that holds nothing
 // but its bwrapinfo.json; a folder whose process may still run (its info not written yet,
 // or naming a process that exists) stays.
 void remove_sandbox_leftovers(Leftovers which) noexcept;
-
-// A sweep of the finished ones shortly after something ended: by then the process is reaped.
-class SandboxSweep {
- public:
-  SandboxSweep() = default;
-  SandboxSweep(const SandboxSweep&) = delete;
-  SandboxSweep& operator=(const SandboxSweep&) = delete;
-  ~SandboxSweep();
-  // Main loop only.
-  void soon() noexcept;
-
- private:
-  guint source_ = 0;
-};
 
 }  // namespace brindel::gtk

@@ -1,8 +1,7 @@
-// What a page may do: navigate, open windows, set the title, use devices. The decisions
-// are the core's; these handlers carry them to WebKit. Nothing thrown crosses into GTK.
+#include "platform/linux/page_delegate.hpp"
+
 #include "core/guard.hpp"
 #include "core/permissions.hpp"
-#include "platform/linux/main_window.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -45,17 +44,16 @@ permissions::MediaRequest media_request_kind(WebKitPermissionRequest* request) {
 
 }  // namespace
 
-void GtkMainWindow::connect_page_handlers() {
-  connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy));
-  connect(web_view_, "create", G_CALLBACK(on_create));
-  connect(web_view_, "notify::title", G_CALLBACK(on_title));
-  connect(web_view_, "notify::uri", G_CALLBACK(on_uri));
-  connect(web_view_, "permission-request", G_CALLBACK(on_permission));
+PageDelegate::PageDelegate(WindowParts& parts) : parts_(parts) {
+  connections_.connect(parts_.web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  connections_.connect(parts_.web_view, "create", G_CALLBACK(on_create), this);
+  connections_.connect(parts_.web_view, "notify::title", G_CALLBACK(on_title), this);
+  connections_.connect(parts_.web_view, "permission-request", G_CALLBACK(on_permission), this);
 }
 
-gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean PageDelegate::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
+  auto* self = static_cast<PageDelegate*>(data);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -66,11 +64,11 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     const auto url = url::parse(uri_of(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // Refused here, so the engine never follows up with a "create" for it.
-      if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url, source_of(action, true));
+      if (url && self->parts_.spec->on_new_window) self->parts_.spec->on_new_window(*url, source_of(action, true));
       webkit_policy_decision_ignore(decision);
       return true;
     }
-    const bool allow = url && self->spec_.on_navigation && self->spec_.on_navigation(*url, source_of(action, false));
+    const bool allow = url && self->parts_.spec->on_navigation && self->parts_.spec->on_navigation(*url, source_of(action, false));
     if (allow) {
       webkit_policy_decision_use(decision);
     } else {
@@ -83,33 +81,32 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   return TRUE;
 }
 
-GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
+GtkWidget* PageDelegate::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<PageDelegate*>(data);
   guarded([&] {
     const auto url = url::parse(uri_of(action));
-    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url, source_of(action, true));
+    if (url && self->parts_.spec->on_new_window) self->parts_.spec->on_new_window(*url, source_of(action, true));
   });
   return nullptr;
 }
 
-void GtkMainWindow::on_title(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  if (!self->web_view_ || !self->spec_.on_title_changed) return;
-  const gchar* title = webkit_web_view_get_title(self->web_view_);
-  guarded([&] { self->spec_.on_title_changed(*self, title ? title : ""); });
+void PageDelegate::on_title(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<PageDelegate*>(data);
+  if (!self->parts_.spec->on_title_changed) return;
+  guarded([&] {
+    const auto window = self->parts_.handle.lock();
+    if (!window) return;
+    const gchar* title = webkit_web_view_get_title(self->parts_.web_view);
+    self->parts_.spec->on_title_changed(*window, title ? title : "");
+  });
 }
 
-void GtkMainWindow::on_uri(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  if (self->web_view_) self->set_uri_snapshot(webkit_web_view_get_uri(self->web_view_));
-}
-
-gboolean GtkMainWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
+gboolean PageDelegate::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  auto* self = static_cast<PageDelegate*>(data);
   // A request that cannot be judged is refused.
   const bool allow = guarded(false, [&] {
     const gchar* uri = webkit_web_view_get_uri(view);
-    return permissions::allow_media(media_request_kind(request), uri ? uri : "", self->spec_.media_origin);
+    return permissions::allow_media(media_request_kind(request), uri ? uri : "", self->parts_.spec->media_origin);
   });
   if (allow) {
     webkit_permission_request_allow(request);

@@ -1,0 +1,181 @@
+#include "platform/linux/page_recovery.hpp"
+
+#include <memory>
+#include <string>
+
+#include "core/guard.hpp"
+
+namespace brindel::gtk {
+namespace {
+
+using page_life::Clock;
+
+// Failures that are someone's decision rather than a fault: nothing to retry, and the
+// engine shows no error text for them.
+bool deliberate(const GError* error) {
+  if (!error) return true;
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) ||
+         error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR;
+}
+
+page_life::Ended ended_by(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return page_life::Ended::ExceededMemory;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      // Only the shell ends a web process by the API, and loads the app page itself then.
+      return page_life::Ended::ByShell;
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      break;
+  }
+  return page_life::Ended::Crashed;
+}
+
+struct ProbeReply {
+  std::weak_ptr<const void> attached;
+  PageRecovery* recovery;
+  unsigned id;
+};
+
+}  // namespace
+
+PageRecovery::PageRecovery(WindowParts& parts, PageBar& bar, PageDialogs& dialogs)
+    : parts_(parts), bar_(bar), dialogs_(dialogs), life_(parts.spec->start_url) {
+  connections_.connect(parts_.web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  connections_.connect(parts_.web_view, "load-failed", G_CALLBACK(on_load_failed), this);
+  connections_.connect(parts_.web_view, "load-changed", G_CALLBACK(on_load_changed), this);
+  connections_.connect(parts_.web_view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
+  connections_.connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), this);
+  bar_.on_response([this](PageBar::Response response) {
+    if (response == PageBar::Response::Action) {
+      reload(false);
+    } else {
+      life_.notice_dismissed();
+      refresh();
+    }
+  });
+  dialogs_.observe(this);
+  probe_rounds_.every(page_life::kProbeRound, [this] { probe(); });
+}
+
+PageRecovery::~PageRecovery() {
+  dialogs_.observe(nullptr);
+  bar_.on_response(nullptr);
+}
+
+void PageRecovery::reload(bool bypass_cache) { carry_out(life_.reload(Clock::now(), bypass_cache)); }
+
+void PageRecovery::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                             gpointer data) {
+  auto* self = static_cast<PageRecovery*>(data);
+  guarded([&] {
+    const gchar* shown = webkit_web_view_get_uri(view);
+    self->carry_out(self->life_.process_ended(Clock::now(), ended_by(reason), shown ? shown : ""));
+  });
+}
+
+gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                      gpointer data) {
+  auto* self = static_cast<PageRecovery*>(data);
+  guarded([&] {
+    const page_life::Failure failure{deliberate(error), error && error->message ? error->message : ""};
+    self->carry_out(self->life_.load_failed(Clock::now(), failing_uri ? failing_uri : "", failure));
+  });
+  return FALSE;  // the engine shows its error text
+}
+
+void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<PageRecovery*>(data);
+  guarded([&] {
+    std::optional<page_life::Load> load;
+    if (event == WEBKIT_LOAD_STARTED) load = page_life::Load::Started;
+    if (event == WEBKIT_LOAD_COMMITTED) load = page_life::Load::Committed;
+    if (event == WEBKIT_LOAD_FINISHED) load = page_life::Load::Finished;
+    if (load) self->carry_out(self->life_.load_changed(Clock::now(), *load));
+  });
+}
+
+void PageRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  if (!available) return;
+  auto* self = static_cast<PageRecovery*>(data);
+  guarded([self] { self->carry_out(self->life_.network_available(Clock::now())); });
+}
+
+void PageRecovery::on_responsive_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<PageRecovery*>(data);
+  guarded([self] {
+    const bool responsive = webkit_web_view_get_is_web_process_responsive(self->parts_.web_view) != FALSE;
+    self->carry_out(self->life_.engine_responsive(Clock::now(), responsive));
+  });
+}
+
+void PageRecovery::dialog_requested(bool leave_page) { carry_out(life_.dialog_requested(Clock::now(), leave_page)); }
+
+void PageRecovery::dialog_open(bool open) { life_.dialog_open(Clock::now(), open); }
+
+void PageRecovery::probe() {
+  const page_life::ProbeRound round = life_.probe_round(Clock::now());
+  carry_out(round.step);
+  if (!round.send) return;
+  auto* reply = new ProbeReply{parts_.attached, this, *round.send};
+  webkit_web_view_evaluate_javascript(
+      parts_.web_view, "0", 1, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ProbeReply> reply(static_cast<ProbeReply*>(data));
+        g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (reply->attached.expired()) return;
+        guarded([&] { reply->recovery->carry_out(reply->recovery->life_.probe_answered(Clock::now(), reply->id)); });
+      },
+      reply);
+}
+
+void PageRecovery::carry_out(const page_life::Step& step) {
+  using Do = page_life::Step::Do;
+  if (step.close_dialogs) dialogs_.close();
+  if (step.stop_dialogs) dialogs_.stop_page_load();
+  switch (step.action) {
+    case Do::Nothing:
+      break;
+    case Do::Load:
+      webkit_web_view_load_uri(parts_.web_view, step.uri.c_str());
+      break;
+    case Do::Reload:
+      webkit_web_view_reload(parts_.web_view);
+      break;
+    case Do::ReloadBypassingCache:
+      webkit_web_view_reload_bypass_cache(parts_.web_view);
+      break;
+    case Do::Restart:
+      // Inside an engine callback that waits for an answer, the process is not ended
+      // under its feet.
+      if (!restart_.active()) restart_.idle([this] { restart(); });
+      break;
+  }
+  refresh();
+}
+
+void PageRecovery::restart() noexcept {
+  dialogs_.close();
+  // The termination this reports is the shell's own and brings no retry.
+  webkit_web_view_terminate_web_process(parts_.web_view);
+  webkit_web_view_load_uri(parts_.web_view, life_.app_page().c_str());
+}
+
+void PageRecovery::refresh() {
+  const auto now = Clock::now();
+  if (const auto notice = life_.notice(now)) {
+    bar_.show(*notice, life_.problem() == notices::PageProblem::Restarted ? PageBar::Kind::Information
+                                                                          : PageBar::Kind::Warning);
+  } else {
+    bar_.hide();
+  }
+  if (const auto next = life_.next_tick(now)) {
+    tick_.once(std::chrono::ceil<std::chrono::milliseconds>(*next - now),
+               [this] { carry_out(life_.tick(Clock::now())); });
+  } else {
+    tick_.stop();
+  }
+}
+
+}  // namespace brindel::gtk

@@ -1,0 +1,45 @@
+#include "platform/linux/window_features.hpp"
+
+#include "platform/linux/download_placer.hpp"
+#include "platform/linux/page_bar.hpp"
+#include "platform/linux/page_delegate.hpp"
+#include "platform/linux/page_dialogs.hpp"
+#include "platform/linux/page_recovery.hpp"
+#include "platform/linux/sandbox_sweeper.hpp"
+#include "platform/linux/shell_keys.hpp"
+#include "platform/linux/user_input.hpp"
+
+namespace brindel::gtk {
+
+template <class Feature, class... Needs>
+Feature& WindowFeatures::attach(Needs&... needs) {
+  auto feature = std::make_unique<Feature>(parts_, needs...);
+  Feature& attached = *feature;
+  features_.push_back(std::move(feature));
+  return attached;
+}
+
+// The order rules, once:
+// - A feature comes after the features it is given; they outlive it, since features are
+//   detached in the reverse order.
+// - Handlers of one signal run in the order their features connected them, and a handler
+//   that takes an event (returns TRUE) ends it. So UserInput comes first, to hear every
+//   press, also of a key the shell then takes for itself; ShellKeys comes before anything
+//   else that listens to keys.
+// - Bars above the page appear in the order their features are attached.
+WindowFeatures::WindowFeatures(WindowParts& parts) : parts_(parts) {
+  auto& input = attach<UserInput>();
+  attach<PageDelegate>();
+  auto& bar = attach<PageBar>();
+  auto& dialogs = attach<PageDialogs>(input);
+  auto& recovery = attach<PageRecovery>(bar, dialogs);
+  attach<ShellKeys>(recovery);
+  attach<DownloadPlacer>();
+  attach<SandboxSweeper>();
+}
+
+WindowFeatures::~WindowFeatures() {
+  while (!features_.empty()) features_.pop_back();
+}
+
+}  // namespace brindel::gtk
