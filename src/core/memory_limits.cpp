@@ -18,14 +18,15 @@ constexpr std::uint64_t kGiB = 1024 * kMiB;
 // never meets any of it, and never pays for caches dropped in vain. Above that floor the limit
 // is a quarter of the machine, so a runaway page is ended while the rest of the desktop still
 // has three quarters, and never above 3 GiB (the engine's own default base), which no chat page
-// needs. On a machine too small for the floor, half of it. It is looked at every 2 s, the
-// engine's measure being cheap (one read of the process's memory map): at 100 MB a second a
-// page gets at most some 300 MB past the limit before it ends.
+// needs. On a machine too small for the floor, half of it. The engine looks every 5 s: its
+// measure reads the whole memory map of the page's process (some 2,400 mappings, 10-20 ms of
+// the kernel's time each), which every 2 s cost an idle chat 0.8 % of a core; every 5 s a
+// third of that, and a page taking 100 MB a second still ends some 600 MB past the limit.
 PageMemoryLimits page_memory_limits(std::uint64_t machine_bytes) noexcept {
   std::uint64_t limit = std::clamp(machine_bytes / 4, kGiB, 3 * kGiB);
   limit = std::min(limit, machine_bytes / 2);
   limit = std::max(limit, 64 * kMiB);  // a machine that reports nothing sensible
-  return {limit / kMiB, 0.5, 0.75, 1.0, 2.0};
+  return {limit / kMiB, 0.5, 0.75, 1.0, 5.0};
 }
 
 }  // namespace brindel::memory

@@ -136,7 +136,7 @@ HOG = """(() => { window.__e2eHog = []; const timer = setInterval(() => {
   }, 100); return 1; })()"""
 
 
-@suite.check("a page taking 100 MB a second in a 4 GiB cgroup is ended by the engine near 1 GiB, not by the "
+@suite.check("a page taking 100 MB a second in a 4 GiB cgroup is ended by the engine before 2 GB, not by the "
              "kernel; the bar says it used too much memory and the chat comes back", shell=False)
 def runaway_page_is_ended(t):
     cgroup = MemoryCgroup(4 * GiB)
@@ -166,8 +166,9 @@ def runaway_page_is_ended(t):
         wait_until(lambda: len(main_loads(t)) > loads, 30, "the chat to come back")
         answering(shell)
         assert cgroup.oom_kills() == 0, "the kernel's out-of-memory killer ended %d processes" % cgroup.oom_kills()
-        # Ended near the limit (a quarter of 4 GiB, at least 1 GiB), polled every 2 s.
-        assert peak < 1.6 * 1024, "the page took %.0f MB before it was ended" % peak
+        # Ended past the limit (a quarter of 4 GiB, at least 1 GiB) by what 100 MB a second adds
+        # between two looks of the engine's, well before half the cgroup.
+        assert peak < 2 * 1024, "the page took %.0f MB before it was ended" % peak
         wait_until(lambda: info_bar(shell.pid) is None, 15, "the bar to go once the chat is back")
     finally:
         t.server.release_app_page()
