@@ -20,8 +20,9 @@ constexpr std::uint64_t kGiB = 1024 * kMiB;
 // has three quarters, and never above 3 GiB (the engine's own default base), which no chat page
 // needs. On a machine too small for the floor, half of it. The engine looks every 5 s: its
 // measure reads the whole memory map of the page's process (some 2,400 mappings, 10-20 ms of
-// the kernel's time each), which every 2 s cost an idle chat 0.8 % of a core; every 5 s a
-// third of that, and a page taking 100 MB a second still ends some 600 MB past the limit.
+// the kernel's time each). Every 2 s that took the idle page process from 0.2 to 0.6 % of a
+// core (0.8 % more through a busy day); every 5 s it adds 0.1 %, and a page taking 100 MB a
+// second still ends some 600 MB past the limit.
 PageMemoryLimits page_memory_limits(std::uint64_t machine_bytes) noexcept {
   std::uint64_t limit = std::clamp(machine_bytes / 4, kGiB, 3 * kGiB);
   limit = std::min(limit, machine_bytes / 2);
