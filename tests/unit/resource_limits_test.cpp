@@ -40,11 +40,11 @@ TEST(PageMemoryLimits, SizedFromTheMachineAndNeverNearAnOrdinaryDay) {
     EXPECT_GT(limits.kill, limits.strict) << c.what;
     EXPECT_GT(limits.poll_seconds, 0.0) << c.what;
   }
-  // Wherever the floor holds, an ordinary day's page (240 MB at its busiest) is far from
-  // even the first step.
+  // Wherever the floor holds, a busy day's page (some 400 MB at the most) stays short of even
+  // the first step by a quarter.
   for (std::uint64_t machine : {3 * kGiB, 4 * kGiB, 8 * kGiB, 64 * kGiB}) {
     const auto limits = brindel::memory::page_memory_limits(machine);
-    EXPECT_GE(static_cast<double>(limits.limit_mb) * limits.conservative, 2 * 240.0) << machine;
+    EXPECT_GE(static_cast<double>(limits.limit_mb) * limits.conservative, 1.25 * 400.0) << machine;
   }
 }
 
