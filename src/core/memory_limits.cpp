@@ -13,9 +13,9 @@ constexpr std::uint64_t kGiB = 1024 * kMiB;
 // An ordinary day's chat (bench/side_by_side.py --long-minutes: a message every 2 s, a photo
 // every 6 s, the page keeping its newest 2,000 messages): the page's process holds some 130 MB
 // of its own (what the engine measures: anonymous dirty memory; 200-250 MB PSS) once the chat
-// has loaded, and adds 3.5 MB a minute, mostly the decoded 320x200 photos of the messages it
-// keeps, until that window of messages is all new after about 67 minutes: some 400 MB at the
-// most. So the limit is at least 1 GiB, and the engine only begins giving back caches at half
+// has loaded, and adds 3.5 MB a minute (measured over the first 20 minutes), mostly the
+// decoded 320x200 photos of the messages it keeps, until that window of messages is all new
+// after about 67 minutes: by that reckoning some 400 MB at the most. So the limit is at least 1 GiB, and the engine only begins giving back caches at half
 // of it (512 MiB): a normal chat never meets any of it, and never pays for caches dropped in
 // vain. Above that floor the limit is a quarter of the machine, so a runaway page is ended
 // while the rest of the desktop still has three quarters, and never above 3 GiB (the engine's
