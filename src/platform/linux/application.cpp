@@ -64,6 +64,7 @@ class GtkApp final : public Application {
         notices_->post("Your login will not be kept", data.trouble, nullptr);
       }
       web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
+      if (data.trouble.empty()) data_room_ = gtk::WebsiteDataRoom::watch(config_.bundle_identifier, notices_);
     }
     gtk::WindowServices services{launcher_, notices_, [browser = std::weak_ptr(browser_)] {
                                    if (auto launcher = browser.lock()) launcher->user_input();
@@ -160,6 +161,7 @@ class GtkApp final : public Application {
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
   gtk::GObjectPtr<WebKitWebContext> web_context_;
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
+  std::unique_ptr<gtk::WebsiteDataRoom> data_room_;
   std::shared_ptr<gtk::BrowserLauncher> browser_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
