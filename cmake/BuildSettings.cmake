@@ -210,9 +210,10 @@ set(BRINDEL_PACKAGING_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 # Software centres group an app under its developer by a reverse-DNS id: the domain the
 # application id is named under (com.brindel for com.brindel.Desktop).
 string(REGEX REPLACE "\\.[^.]*$" "" BRINDEL_DEVELOPER_ID "${BRINDEL_APP_ID}")
+# In English here; cmake/Translations.cmake adds the translations beside them.
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.desktop.in"
-  "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.desktop" @ONLY)
+  "${BRINDEL_PACKAGING_DIR}/untranslated/${BRINDEL_APP_ID}.desktop" @ONLY)
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/brindel.metainfo.xml.in"
-  "${BRINDEL_PACKAGING_DIR}/${BRINDEL_APP_ID}.metainfo.xml" @ONLY)
+  "${BRINDEL_PACKAGING_DIR}/untranslated/${BRINDEL_APP_ID}.metainfo.xml" @ONLY)
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/Info.plist.in"
   "${BRINDEL_PACKAGING_DIR}/Info.plist" @ONLY)

@@ -23,6 +23,9 @@ run_packages=(
   nlohmann-json3-dev
   ca-certificates
   hunspell-en-us
+  # the catalogs of the shell's translations, and the rules that find the metadata's texts
+  gettext
+  appstream
   nodejs
   npm
 )

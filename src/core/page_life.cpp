@@ -32,8 +32,11 @@ Step with_dialogs_closed(Step step) {
 
 }  // namespace
 
-PageLife::PageLife(std::string app_page, RetryBackoff::Policy backoff)
-    : app_page_(std::move(app_page)), app_origin_(origin_of(app_page_)), backoff_(backoff) {}
+PageLife::PageLife(std::string app_page, RetryBackoff::Policy backoff, FailedLoad failed_load)
+    : app_page_(std::move(app_page)),
+      app_origin_(origin_of(app_page_)),
+      backoff_(backoff),
+      failed_load_(failed_load) {}
 
 Step PageLife::process_ended(Clock::time_point now, Ended how, std::string_view shown_uri) {
   if (how == Ended::ByShell) return {};
@@ -47,10 +50,13 @@ Step PageLife::process_ended(Clock::time_point now, Ended how, std::string_view 
 
 Step PageLife::load_failed(Clock::time_point now, std::string_view failing_uri, const Failure& failure) {
   if (failure.deliberate || failing_uri.empty()) return {};
-  error_text_ = ErrorText::Due;
+  const bool error_text = failed_load_ == FailedLoad::ShowsErrorText;
+  if (error_text) error_text_ = ErrorText::Due;
   reload_pending_ = false;
   if (!app_origin_.empty() && origin_of(failing_uri) == app_origin_) {
     schedule_retry(now, std::string(failing_uri));
+    // Nothing loads in the failed page's place, so the wait runs from now.
+    if (!error_text) start_retry_wait(now);
     show(notices::PageProblem::CannotReach, failure.message);
   }
   return {};

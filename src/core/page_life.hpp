@@ -43,6 +43,11 @@ enum class Ended {
 
 enum class Load { Started, Committed, Finished };
 
+// What the engine puts in place of a page that failed to load. WebKitGTK loads an error text
+// of its own, in a load a retry must not be started under; WKWebView loads nothing and
+// leaves what was there.
+enum class FailedLoad { ShowsErrorText, ShowsNothing };
+
 struct Failure {
   // Someone's decision rather than a fault (a cancelled load, a policy refusal, a
   // download): nothing to retry, and the engine shows no error text.
@@ -82,7 +87,8 @@ class PageLife {
  public:
   // `app_page` is the page the window starts at and comes back to; only pages of its
   // origin are retried: others are the user's to reload, as in a browser.
-  explicit PageLife(std::string app_page, RetryBackoff::Policy backoff = {});
+  explicit PageLife(std::string app_page, RetryBackoff::Policy backoff = {},
+                    FailedLoad failed_load = FailedLoad::ShowsErrorText);
 
   // The engine's reports.
   Step process_ended(Clock::time_point now, Ended how, std::string_view shown_uri);
@@ -142,6 +148,7 @@ class PageLife {
   std::string app_page_;
   std::string app_origin_;
   RetryBackoff backoff_;
+  FailedLoad failed_load_;
   std::optional<Retry> retry_;
   ErrorText error_text_ = ErrorText::None;
 

@@ -43,4 +43,11 @@ void update_badge_from_ordinary_title(std::string_view title, WindowControl& win
   }
 }
 
+std::optional<LauncherBadge> LauncherBadgeUpdates::next(std::optional<std::int64_t> count) noexcept {
+  const LauncherBadge badge{count.value_or(0), count.has_value()};
+  if (sent_ == badge) return std::nullopt;
+  sent_ = badge;
+  return badge;
+}
+
 }  // namespace brindel

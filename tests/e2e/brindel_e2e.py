@@ -234,6 +234,9 @@ class PageServer:
         self.down_hits = 0
         # Extra pages a check serves: path -> HTML, or -> (bytes, content type).
         self.pages = {}
+        # While cleared, a request for the app page waits (up to 30 s) for it to be set.
+        self.app_gate = threading.Event()
+        self.app_gate.set()
         self.commands = queue.Queue()
         self.command_ids = 0  # the id of the last command sent
         self.lock = threading.Lock()
@@ -272,6 +275,7 @@ class PageServer:
                 path = self.path.split("?")[0]
                 current = outer.generation
                 if path == "/app":
+                    outer.app_gate.wait(30)
                     with outer.lock:
                         outer.app_cookies.append(self.headers.get("Cookie"))
                     self.send(outer.app_page(current))
@@ -372,7 +376,16 @@ class PageServer:
         return (APP_PAGE.replace("%DRIVER%", DRIVER_JS).replace("%PORT%", str(self.port))
                 .replace("%GEN%", str(gen)))
 
+    def hold_app_page(self):
+        """From now on the app page is served only once release_app_page() is called: the
+        shell's bar stays up meanwhile, as when the server is slow."""
+        self.app_gate.clear()
+
+    def release_app_page(self):
+        self.app_gate.set()
+
     def new_generation(self):
+        self.app_gate.set()
         with self.lock:
             self.generation += 1
             self.reports.clear()
@@ -411,6 +424,10 @@ class FakeNotifications:
         self.echo_replaces = True
         self.unanswered = 0  # how many Notify calls from now on get no answer at all
         self._held = []
+        # While stalled, as a server process that is stopped: every call waits, unanswered,
+        # until resume() answers them all in the order they came.
+        self.stalled = False
+        self._stalled = []
         self.conn = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self._serve()
 
@@ -438,6 +455,8 @@ class FakeNotifications:
         old = self.conn
         old_name = old.get_unique_name()
         self._held.clear()
+        self._stalled.clear()
+        self.stalled = False
         # What the old server answered goes out before it does, as from a server that exits.
         old.flush_sync(None)
         old.set_exit_on_close(False)
@@ -455,6 +474,27 @@ class FakeNotifications:
         args = params.unpack()
         call = {"method": method, "args": args, "reply": None}
         self.calls.append(call)
+        if self.stalled:
+            self._stalled.append((call, iface, invocation))
+            return
+        self._answer(call, iface, invocation)
+
+    def stall(self):
+        """From now on every call waits for resume(), as at a server process that is stopped."""
+        pump()
+        self.stalled = True
+
+    def resume(self):
+        """Answers every call that waited, in order, as a stopped server does once it goes on."""
+        pump()
+        self.stalled = False
+        waiting, self._stalled = self._stalled, []
+        for call, iface, invocation in waiting:
+            self._answer(call, iface, invocation)
+        self.conn.flush_sync(None)
+
+    def _answer(self, call, iface, invocation):
+        method, args = call["method"], call["args"]
         if iface == "org.freedesktop.FileManager1" and not self.file_manager_answers:
             invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", "no file manager here")
         elif method == "GetCapabilities":
@@ -483,6 +523,8 @@ class FakeNotifications:
         self.badges.clear()
         self.file_manager_answers = True
         self.unanswered = 0
+        self.stalled = False
+        self._stalled.clear()
 
     def notifies(self):
         """Each Notify call as (arguments, the identifier the server replied with)."""

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Notifications: permission, posting and replacing, the page's Notification shim, and clicks."""
 import json
+import re
 import time
 
 from brindel_e2e import Suite, wait_until, x
@@ -192,6 +193,49 @@ def burst_is_collapsed(t):
     assert [n[0][3] for n in bus.notifies()][5:] == ["195 more messages", "Marker"], bus.notifies()
 
     bus.emit("ActionInvoked", "(us)", (summary[1], "default"))
+    wait_until(lambda: x("xdotool", "getwindowfocus") == shell.wid, 10, "the window to take focus")
+    clicks = wait_until(lambda: t.server.of_kind("click"), 10, "the page callback")
+    assert [c["tag"] for c in clicks] == ["brindel-more-messages"], clicks
+
+
+@suite.check("200 notify commands written straight into the title in 6 s: six, then one summary a window, "
+             "with the unread count on time")
+def title_written_commands_are_limited(t):
+    bus, shell = t.bus, t.shell
+    shell.unfocus()
+    before, results = len(bus.badges), len(t.server.of_kind("result"))
+    # The page's own title setter passes such commands straight on; so does the engine's.
+    # Halfway, in a task of its own (the engine reports the last title of a task), the count.
+    t.server.send_command("""(() => { let i = 0; let counted = false; const timer = setInterval(() => {
+        if (i === 100 && !counted) { counted = true; document.title = '(7) Chat'; __e2eReport({kind: 'count'}); return; }
+        document.title = '__BRINDEL_NOTIFY__:' + JSON.stringify({title: 'Direct ' + i, body: '', tag: 'd' + i});
+        if (++i === 200) clearInterval(timer);
+      }, 30); return 1; })()""")
+    wait_until(lambda: len(t.server.of_kind("result")) > results, 10, "the page to start")
+    wait_until(lambda: t.server.of_kind("count"), 30, "the page to set its count")
+    counted = time.monotonic()
+    wait_until(lambda: 7 in [b[1] for b in bus.badges[before:]], 30, lambda: "the badge 7 (have %r)" % bus.badges)
+    took = time.monotonic() - counted
+    print("the unread count reached the launcher %.2f s after the page reported it" % took)
+    assert took < 1.0, took
+    # The last summary says how many of the 200 were held back.
+    wait_until(lambda: [n for n in bus.notifies() if n[0][3] == "194 more messages"], 25,
+               lambda: "the last summary (have %d: %r)" % (len(bus.notifies()), [n[0][3] for n in bus.notifies()][:12]))
+    # The burst is over once a window passes without one held back: a notification then
+    # goes out at once, and nothing came between.
+    shell.run("setTimeout(() => { document.title = '__BRINDEL_NOTIFY__:{\"title\":\"Marker\"}'; }, 6000); 1")
+    wait_until(lambda: [n for n in bus.notifies() if n[0][3] == "Marker"], 15, "the marker")
+    titles = [n[0][3] for n in bus.notifies()]
+    print("%d desktop notifications for 200 commands: %r" % (len(titles) - 1, titles[6:]))
+    assert titles[:6] == ["Direct %d" % i for i in range(6)], titles[:12]
+    summaries = titles[6:-1]
+    assert 1 <= len(summaries) <= 2 and all(re.fullmatch(r"[0-9]+ more messages", s) for s in summaries), titles
+    assert summaries[-1] == "194 more messages" and titles[-1] == "Marker", titles
+    # The summaries replace each other: one on the desktop.
+    ids = [n[1] for n in bus.notifies()[6:-1]]
+    assert all(n[0][1] == ids[k] for k, n in enumerate(bus.notifies()[7:-1])), bus.notifies()[6:]
+    # A click on the summary brings the window forward; the page hears the summary's tag.
+    bus.emit("ActionInvoked", "(us)", (ids[-1], "default"))
     wait_until(lambda: x("xdotool", "getwindowfocus") == shell.wid, 10, "the window to take focus")
     clicks = wait_until(lambda: t.server.of_kind("click"), 10, "the page callback")
     assert [c["tag"] for c in clicks] == ["brindel-more-messages"], clicks

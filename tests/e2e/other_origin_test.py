@@ -83,6 +83,9 @@ def other_origin_cannot_notify(t):
         shell = t.start_shell(wrapper)
         bus = t.bus
         wait_until(lambda: bus.count("GetCapabilities") >= 1, 15, "the permission request at start-up")
+        # A count on the launcher, so that clearing it is a change the launcher is sent.
+        shell.title("(2) Chat")
+        wait_until(lambda: bus.badges and bus.badges[-1][1:] == (2, True), 10, "the badge 2")
         before_notify, before_perm, badges_before = len(bus.notifies()), bus.count("GetCapabilities"), len(bus.badges)
         t.server.send_command("location.href = 'https://localhost:%d/other'" % t.opts.other_port)
         # The page's titles come 200 ms apart and the shell sends its calls and signals on one

@@ -75,7 +75,15 @@ set(_probes
   "gnustep_only_method|'-stringByDeletingSuffix:' not found"
   "unguarded_availability|'activate' is only available on macOS 14.0 or newer"
   "nil_for_nonnull|null passed to a callee that requires a non-null argument"
-  "unavailable_initialiser|'init' is unavailable")
+  "unavailable_initialiser|'init' is unavailable"
+  "misspelt_script_dialog_method|BrindelProbeDelegate webView:runJavaScriptConfirmPanelWithMesage:initiatedByFrame:completionHandler:. is not a method of WKUIDelegate"
+  "misspelt_load_failure_method|BrindelProbeDelegate webView:didFailProvisionalNavigaton:withError:. is not a method of WKNavigationDelegate"
+  "misspelt_process_ended_method|BrindelProbeDelegate webViewWebContentProcessDidTerminated:. is not a method of WKNavigationDelegate"
+  "misspelt_sheet_selector|'-beginSheetModalForWindow:completionHandlr:' not found"
+  "misspelt_event_monitor_selector|'\\+addLocalMonitorForEventMatchingMask:handler:' not found"
+  "misspelt_network_function|use of undeclared identifier 'nw_path_monitor_set_update_handlr'"
+  "unimplemented_page_action|method 'reloadPage:' in protocol 'BrindelPageActions' not implemented"
+  "misspelt_zoom_property|'-setPageZom:' not found")
 foreach(probe IN LISTS _probes)
   string(REPLACE "|" ";" parts "${probe}")
   list(GET parts 0 name)

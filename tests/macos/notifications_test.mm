@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <objc/runtime.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +17,7 @@
 #include "platform/macos/notifications.hpp"
 #include "objc_send.hpp"
 #include "platform/macos/sdk.hpp"
+#include "in_child.hpp"
 #include "stand_ins.hpp"
 
 // The protocols become known to the runtime through a class that adopts them, as on macOS
@@ -38,23 +37,6 @@ namespace {
 
 namespace service = brindel::notifications::macos;
 using ::testing::ElementsAre;
-
-// Runs `scenario` in a child process; its expectations print there, and a failure makes
-// the child's status non-zero.
-void in_child(const std::function<void()>& scenario) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    scenario();
-    std::fflush(nullptr);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the scenario crashed";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the scenario's expectations failed (see above)";
-}
 
 bool sent(const std::string& entry) {
   const auto log = messages();

@@ -56,6 +56,9 @@ id make_string(const std::string& text);
 id make_response(std::optional<std::string> identifier, bool with_request = true,
                  bool with_notification = true);
 
+// The text of a stand-in NSString; none for nil or another object.
+std::optional<std::string> string_value(id string);
+
 // Adds an entry to the message log (the tests use it for the click handler and the
 // completion handler, so the order of everything is in one place).
 void record(std::string entry);

@@ -415,6 +415,8 @@ id make_response(std::optional<std::string> identifier, bool with_request, bool 
   return response;
 }
 
+std::optional<std::string> string_value(id string) { return text_of(string); }
+
 void record(std::string entry) {
   std::lock_guard lock(state().mutex);
   state().log.push_back(std::move(entry));

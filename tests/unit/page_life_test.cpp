@@ -150,6 +150,48 @@ TEST_F(PageLifeTest, ANetworkThatComesBackIsTriedAtOnce) {
   EXPECT_EQ(life.network_available(at(3200ms)).action, Do::Nothing) << "nothing is due any more";
 }
 
+// WKWebView loads no error text of its own: a retry waits for nothing but the back-off.
+TEST_F(PageLifeTest, WhereNothingLoadsInAFailedPagesPlaceTheWaitRunsFromTheFailure) {
+  PageLife bare{kApp, {}, brindel::page_life::FailedLoad::ShowsNothing};
+  bare.load_changed(at(0ms), Load::Started);
+  bare.load_failed(at(0ms), kApp, kRefused);
+  EXPECT_EQ(bare.notice(at(0ms))->detail, "Could not connect to chat.example: Connection refused. Trying again now…");
+  const Step first = bare.tick(at(0ms));
+  EXPECT_EQ(first.action, Do::Load) << "the first failure is tried again at once";
+  EXPECT_EQ(first.uri, kApp);
+
+  // Failures in a row wait 1 s, then 2 s; the bar counts down meanwhile.
+  bare.load_changed(at(100ms), Load::Started);
+  bare.load_failed(at(100ms), kApp, kRefused);
+  EXPECT_NE(bare.notice(at(100ms))->detail.find("Trying again in 1 s."), std::string::npos);
+  EXPECT_EQ(bare.tick(at(1099ms)).action, Do::Nothing);
+  EXPECT_EQ(bare.tick(at(1100ms)).action, Do::Load);
+  bare.load_changed(at(1200ms), Load::Started);
+  bare.load_failed(at(1200ms), kApp, kRefused);
+  EXPECT_EQ(bare.next_tick(at(1200ms)), at(2200ms)) << "the countdown moves every second";
+
+  // A reload, or the network coming back, loads the page at once rather than waiting.
+  const Step reload = bare.reload(at(1500ms), false);
+  EXPECT_EQ(reload.action, Do::Load);
+  EXPECT_EQ(reload.uri, kApp);
+  bare.load_changed(at(1600ms), Load::Started);
+  bare.load_failed(at(1600ms), kApp, kRefused);
+  EXPECT_EQ(bare.network_available(at(1700ms)).action, Do::Load);
+
+  // Another site's failure is the user's to retry, here as anywhere.
+  PageLife other{kApp, {}, brindel::page_life::FailedLoad::ShowsNothing};
+  other.load_failed(at(0ms), "https://sign-in.example/", kRefused);
+  EXPECT_FALSE(other.retry_due());
+  EXPECT_FALSE(other.notice(at(0ms)));
+
+  // Back: the bar goes once the page has loaded.
+  bare.load_changed(at(2s), Load::Started);
+  bare.load_changed(at(2s), Load::Committed);
+  bare.load_changed(at(2s), Load::Finished);
+  EXPECT_FALSE(bare.notice(at(2s)));
+  EXPECT_FALSE(bare.next_tick(at(2s)));
+}
+
 TEST_F(PageLifeTest, APageThatStaysUnresponsiveIsRestartedAfterThirtySecondsUnlessItRecovers) {
   page_loads(0ms);
   life.engine_responsive(at(1s), false);

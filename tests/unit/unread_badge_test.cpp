@@ -89,4 +89,36 @@ TEST(UnreadBadge, FocusedOrFailedQueryNeverBounces) {
   }
 }
 
+TEST(LauncherBadgeUpdates, SendsOnlyWhatChangesTheLauncher) {
+  using brindel::LauncherBadge;
+  using Counts = std::vector<std::optional<std::int64_t>>;
+  using Sent = std::vector<LauncherBadge>;
+  constexpr std::optional<std::int64_t> kHidden;
+  const LauncherBadge hidden{0, false};
+  const struct {
+    std::string what;
+    Counts counts;
+    Sent sent;
+  } cases[] = {
+      {"the first badge goes out, hidden or not", {kHidden}, {hidden}},
+      {"the first badge goes out, hidden or not", {4}, {{4, true}}},
+      {"a title blinking with the count at 4", Counts(500, 4), {{4, true}}},
+      {"2, 5, 5, 3, then nothing unread", {2, 5, 5, 3, kHidden, kHidden}, {{2, true}, {5, true}, {3, true}, hidden}},
+      {"back to a count shown before is a change", {4, 5, 4}, {{4, true}, {5, true}, {4, true}}},
+      {"hidden and a shown zero differ", {kHidden, 0, 0, kHidden}, {hidden, {0, true}, hidden}},
+      {"the largest count, twice", {9223372036854775807, 9223372036854775807}, {{9223372036854775807, true}}},
+  };
+  for (const auto& c : cases) {
+    brindel::LauncherBadgeUpdates updates;
+    Sent sent;
+    for (const auto& count : c.counts) {
+      if (auto badge = updates.next(count)) sent.push_back(*badge);
+    }
+    ASSERT_EQ(sent.size(), c.sent.size()) << c.what;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i], c.sent[i]) << c.what << " #" << i;
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The GTK application: one setup hook on activation, the event loop, and the process's
 // exit status.
 #include <glib-unix.h>
+#include <libintl.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "platform/linux/browser_launcher.hpp"
 #include "brindel/build_settings.hpp"
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 #include "platform/linux/dbus/launcher_entry.hpp"
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
@@ -26,6 +28,20 @@
 
 namespace brindel::platform {
 namespace {
+
+// The shell's own words in the user's language: the catalogs sit where the installed layout
+// puts them relative to the shell, in a build folder as in an installation. After GTK has
+// set the locale from the environment.
+void speak_the_users_language() {
+  g_autofree gchar* shell = g_file_read_link("/proc/self/exe", nullptr);
+  if (shell) {
+    g_autofree gchar* folder = g_path_get_dirname(shell);
+    g_autofree gchar* catalogs = g_build_filename(folder, BRINDEL_LOCALE_FROM_SHELL, nullptr);
+    bindtextdomain(BRINDEL_TEXT_DOMAIN, catalogs);
+  }
+  bind_textdomain_codeset(BRINDEL_TEXT_DOMAIN, "UTF-8");
+  i18n::set_translator([](const char* text) noexcept -> const char* { return g_dgettext(BRINDEL_TEXT_DOMAIN, text); });
+}
 
 class GtkApp final : public Application {
  public:
@@ -48,6 +64,7 @@ class GtkApp final : public Application {
         notices_->post("Your login will not be kept", data.trouble, nullptr);
       }
       web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
+      if (data.trouble.empty()) data_room_ = gtk::WebsiteDataRoom::watch(config_.bundle_identifier, notices_);
     }
     gtk::WindowServices services{launcher_, notices_, [browser = std::weak_ptr(browser_)] {
                                    if (auto launcher = browser.lock()) launcher->user_input();
@@ -66,6 +83,7 @@ class GtkApp final : public Application {
       std::fprintf(stderr, "Unable to start Brindel: cannot open the display\n");
       return 101;
     }
+    speak_the_users_language();
     app_ = gtk::GObjectPtr<GtkApplication>::adopt(
         gtk_application_new(config_.bundle_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     if (!app_) {
@@ -143,6 +161,7 @@ class GtkApp final : public Application {
   std::unique_ptr<notifications::freedesktop::FreedesktopNotifier> notifier_;
   gtk::GObjectPtr<WebKitWebContext> web_context_;
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
+  std::unique_ptr<gtk::WebsiteDataRoom> data_room_;
   std::shared_ptr<gtk::BrowserLauncher> browser_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;

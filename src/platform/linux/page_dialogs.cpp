@@ -5,21 +5,24 @@
 #include <string>
 
 #include "core/guard.hpp"
-#include "core/url/url.hpp"
+#include "core/page_dialog.hpp"
 #include "platform/linux/key_press.hpp"
 
 namespace brindel::gtk {
 namespace {
 
-// Enough for any message meant to be read; a longer one would push the buttons off the
-// screen.
-constexpr glong kMaxMessageChars = 2000;
-
-std::string readable_message(const gchar* message) {
-  if (!message) return {};
-  if (g_utf8_strlen(message, -1) <= kMaxMessageChars) return message;
-  g_autofree gchar* cut = g_utf8_substring(message, 0, kMaxMessageChars);
-  return std::string(cut) + "…";
+dialogs::ScriptDialog kind_of(WebKitScriptDialogType type) {
+  switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      return dialogs::ScriptDialog::Alert;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      return dialogs::ScriptDialog::Confirm;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      return dialogs::ScriptDialog::Prompt;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      return dialogs::ScriptDialog::LeavePage;
+  }
+  return dialogs::ScriptDialog::Alert;
 }
 
 }  // namespace
@@ -64,25 +67,18 @@ gboolean PageDialogs::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
 
 void PageDialogs::show_script_dialog(WebKitScriptDialog* dialog) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-  const bool leave = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   // Named after the page the user sees: dialogs of other origins' frames never get here.
-  std::string who = "This page";
   const gchar* shown_uri = webkit_web_view_get_uri(parts_.web_view);
-  if (const auto shown = url::parse(shown_uri ? shown_uri : ""); shown && shown->host()) who = shown->host_with_port();
-  const std::string heading = leave ? "Leave this page?" : who + " says";
+  const gchar* page_message = webkit_script_dialog_get_message(dialog);
+  const dialogs::DialogText text =
+      dialogs::dialog_text(kind_of(type), shown_uri ? shown_uri : "", page_message ? page_message : "");
   GtkWidget* box = gtk_message_dialog_new(parts_.window, GTK_DIALOG_MODAL,
                                           type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                          GTK_BUTTONS_NONE, "%s", heading.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), heading.c_str());
-  const std::string message =
-      leave ? std::string("Changes you made may not be saved.") : readable_message(webkit_script_dialog_get_message(dialog));
-  if (!message.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", message.c_str());
-  if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
-    gtk_dialog_add_button(GTK_DIALOG(box), "OK", GTK_RESPONSE_OK);
-  } else {
-    gtk_dialog_add_button(GTK_DIALOG(box), leave ? "Stay" : "Cancel", GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(box), leave ? "Leave" : "OK", GTK_RESPONSE_OK);
-  }
+                                          GTK_BUTTONS_NONE, "%s", text.heading.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), text.heading.c_str());
+  if (!text.message.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", text.message.c_str());
+  if (!text.cancel.empty()) gtk_dialog_add_button(GTK_DIALOG(box), text.cancel.c_str(), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(box), text.accept.c_str(), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   script_dialog_entry_ = nullptr;
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/memory_limits.hpp"
+#include "platform/linux/machine_memory.hpp"
+
 namespace brindel::gtk {
 namespace {
 
@@ -41,6 +44,31 @@ std::string why_no_sandbox() {
   return why.empty() ? "bubblewrap cannot create namespaces" : why;
 }
 
+// What the page's processes may take: sized from the memory this shell may use in all (the
+// machine's, or its memory cgroup's when that is less), see core/memory_limits.hpp.
+WebKitMemoryPressureSettings* page_memory_settings() {
+  const memory::PageMemoryLimits limits = memory::page_memory_limits(machine_memory_bytes());
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, static_cast<guint>(limits.limit_mb));
+  // Each setter refuses a value out of order with the others as they stand (defaults 0.33,
+  // 0.5 and no kill): from the top down, every step is in order.
+  webkit_memory_pressure_settings_set_kill_threshold(settings, limits.kill);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, limits.strict);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, limits.conservative);
+  webkit_memory_pressure_settings_set_poll_interval(settings, limits.poll_seconds);
+  return settings;
+}
+
+// How much of the data folder's disk the pages' own storage (IndexedDB, local storage, the
+// cache API) may take, as shares of the disk's size: an origin may fill a quarter of it before
+// its writes are refused (QuotaExceededError), all origins together 40 % before the engine
+// evicts the least used. Browsers keep part of a disk free in the same way; the login and the
+// rest of the desktop need it, and a chat keeps a few megabytes there. The engine counts the
+// disk's size in whole gigabytes, rounded up (so that a page cannot tell it exactly): on a disk
+// of 1 GiB or more an origin still leaves at least half of it free.
+constexpr double kOriginStorageRatio = 0.25;
+constexpr double kTotalStorageRatio = 0.4;
+
 }  // namespace
 
 GObjectPtr<WebKitWebContext> make_web_context(std::string_view app_id, bool keep_data) {
@@ -53,7 +81,8 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view app_id, bool keep
 
   auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
       keep_data ? webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory",
-                                                  cache_dir, nullptr)
+                                                  cache_dir, "origin-storage-ratio", kOriginStorageRatio,
+                                                  "total-storage-ratio", kTotalStorageRatio, nullptr)
                 : webkit_website_data_manager_new_ephemeral());
   // Without a store of its own the cookie manager keeps cookies in memory only.
   g_autofree gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
@@ -63,8 +92,10 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view app_id, bool keep
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
 
-  auto context = GObjectPtr<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(manager.get()));
+  g_autoptr(WebKitMemoryPressureSettings) memory = page_memory_settings();
+  auto context = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), "memory-pressure-settings", memory,
+                   nullptr)));
   // Must precede the first web process of this context.
   if (const std::string why = why_no_sandbox(); why.empty()) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);

@@ -6,7 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "core/disk_room.hpp"
+#include "platform/linux/dbus/async_call.hpp"
+#include "platform/linux/glib/glib_ptr.hpp"
+#include "platform/linux/glib/sources.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -85,5 +94,66 @@ WebsiteData prepare_website_data(std::string_view app_id) {
                    "): you will have to sign in again at every start.";
   return result;
 }
+
+// How often the room is looked at: one question to the file system, asked on GIO's worker
+// threads (a stuck network home must not hold the window), coalesced with the process's
+// other second-timers.
+constexpr std::chrono::seconds kRoomCheckEvery{5};
+
+struct WebsiteDataRoom::State : std::enable_shared_from_this<State> {
+  std::string folder;
+  std::shared_ptr<notifications::freedesktop::ShellNotices> notices;
+  storage::DiskRoom room;
+  GObjectPtr<GFile> file;
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  Source timer;
+  bool asking = false;
+
+  ~State() { g_cancellable_cancel(cancellable.get()); }
+
+  void check() {
+    if (asking) return;
+    asking = true;
+    AsyncCall<State, GObjectPtr<GFileInfo>>::run(
+        shared_from_this(),
+        [this](GAsyncReadyCallback callback, gpointer data) {
+          g_file_query_filesystem_info_async(file.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE, G_PRIORITY_LOW,
+                                             cancellable.get(), callback, data);
+        },
+        [](GObject* source, GAsyncResult* result) {
+          return GObjectPtr<GFileInfo>::adopt(g_file_query_filesystem_info_finish(G_FILE(source), result, nullptr));
+        },
+        [](State& self, GObjectPtr<GFileInfo> info) {
+          self.asking = false;
+          // A file system that cannot say is taken to have room: nothing to tell.
+          if (!info || !g_file_info_has_attribute(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE)) return;
+          const guint64 available = g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE);
+          if (self.room.tell(available)) self.tell();
+        });
+  }
+
+  void tell() {
+    const std::string text = "The disk that holds Brindel's website data in " + folder +
+                             " is full: until there is room on it again, your login and what the chat saves "
+                             "are not kept.";
+    std::fprintf(stderr, "Brindel: %s\n", text.c_str());
+    if (notices) notices->post("Your login will not be kept", text, nullptr);
+  }
+};
+
+std::unique_ptr<WebsiteDataRoom> WebsiteDataRoom::watch(
+    std::string_view app_id, std::shared_ptr<notifications::freedesktop::ShellNotices> notices) {
+  auto state = std::make_shared<State>();
+  state->folder = folder_of(g_get_user_data_dir(), std::string(app_id));
+  state->notices = std::move(notices);
+  state->file = GObjectPtr<GFile>::adopt(g_file_new_for_path(state->folder.c_str()));
+  state->check();
+  state->timer.every(kRoomCheckEvery, [weak = std::weak_ptr<State>(state)] {
+    if (auto self = weak.lock()) self->check();
+  });
+  return std::unique_ptr<WebsiteDataRoom>(new WebsiteDataRoom(std::move(state)));
+}
+
+WebsiteDataRoom::~WebsiteDataRoom() = default;
 
 }  // namespace brindel::gtk

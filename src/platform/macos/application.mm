@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/guard.hpp"
+#include "core/launch_guard.hpp"
 #include "core/open_in_browser.hpp"
 #include "platform/macos/main_window.hpp"
+#include "platform/macos/page_actions.hpp"
 #include "platform/macos/notifications.hpp"
 #include "platform/macos/sdk.hpp"
 #include "platform/platform.hpp"
@@ -31,15 +33,20 @@ class MacApplication final : public Application {
 
   notifications::Notifier& notifier() override { return notifier_; }
   const Configuration& configuration() const override { return config_; }
-  // The opener is awaited, as open(1) returns at once; every launch the policy decides on
-  // goes out, whatever its source.
-  void open_in_browser(const url::Url& url, const navigation::LaunchSource&) override {
+  // The opener is awaited, as open(1) returns at once. A page must not open the browser on
+  // its own: each press in the window lets one launch through, and launches nobody asked
+  // for draw on a small allowance (core/launch_guard.hpp). The web view tells of a user's
+  // gesture only for a link's click, so a window.open() from a click handler draws on the
+  // allowance, which the click itself filled.
+  void open_in_browser(const url::Url& url, const navigation::LaunchSource& source) override {
+    if (!launches_.admit(source)) return;
     brindel::open_in_browser(url);
   }
 
   Result<std::shared_ptr<MainWindow>> build_window(WindowSpec spec) override {
     auto window = MacMainWindow::create(std::move(spec));
     if (!window) return window.error();
+    (*window)->set_user_input_listener([this] { launches_.user_input(); });
     main_window_ = *window;
     return std::shared_ptr<MainWindow>(*window);
   }
@@ -60,6 +67,7 @@ class MacApplication final : public Application {
   Configuration config_;
   SetupHook setup_;
   notifications::macos::UserNotificationsNotifier notifier_;
+  navigation::LaunchGuard launches_;
   std::shared_ptr<MainWindow> main_window_;
   bool launched_ = false;
 };
@@ -107,7 +115,15 @@ void install_menu(NSApplication* app, NSString* name) {
   add_item(edit, @"Paste", @selector(paste:), @"v");
   add_item(edit, @"Select All", @selector(selectAll:), @"a");
 
+  // The page's commands go to the main window's delegate; their keys are the shell's own
+  // (core/shell_keys.hpp), which the window takes before the page sees them.
   NSMenu* view = add_submenu(bar, @"View");
+  add_item(view, @"Reload Page", @selector(reloadPage:), @"r");
+  [view addItem:[NSMenuItem separatorItem]];
+  add_item(view, @"Actual Size", @selector(resetZoom:), @"0");
+  add_item(view, @"Zoom In", @selector(zoomIn:), @"=");
+  add_item(view, @"Zoom Out", @selector(zoomOut:), @"-");
+  [view addItem:[NSMenuItem separatorItem]];
   NSMenuItem* full_screen = add_item(view, @"Enter Full Screen", @selector(toggleFullScreen:), @"f");
   [full_screen setKeyEquivalentModifierMask:NSEventModifierFlagControl | NSEventModifierFlagCommand];
 

@@ -1,5 +1,6 @@
 #include "platform/macos/main_window.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,24 +9,16 @@
 #include "core/guard.hpp"
 #include "core/permissions.hpp"
 #include "core/url/url.hpp"
+#include "platform/macos/cocoa_text.hpp"
+#include "platform/macos/page_actions.hpp"
+#include "platform/macos/page_bar.hpp"
 #include "platform/macos/sdk.hpp"
 
 using brindel::platform::macos::MacMainWindow;
+using brindel::platform::macos::ns_string;
+using brindel::platform::macos::text_of;
 
 namespace {
-
-NSString* ns_string(std::string_view text) {
-  NSString* string = [[NSString alloc] initWithBytes:text.data()
-                                              length:text.size()
-                                            encoding:NSUTF8StringEncoding];
-  return [string autorelease];
-}
-
-std::string text_of(NSString* string) {
-  if (string == nil) return {};
-  const char* utf8 = [string UTF8String];
-  return utf8 != nullptr ? std::string(utf8) : std::string();
-}
 
 // The URL of a request as the core's parser reads it; none when it does not parse.
 std::optional<brindel::url::Url> parsed(NSURL* url) {
@@ -47,11 +40,48 @@ NSString* downloads_folder() {
 
 }  // namespace
 
-// One object serves the web view (navigation, new windows, media capture, downloads, the
-// observed title and address) and the window (key state). It points back at its owner,
-// which clears the pointer when it goes.
+// The window's content: the bar above the page when it has something to say, the page
+// below it. Frames by hand, so that the bar's coming and going moves the page.
+@interface BrindelWindowContent : NSView {
+ @public
+  brindel::platform::macos::PageBar* bar_;
+  NSView* page_;
+}
+- (void)layOutParts;
+@end
+
+@implementation BrindelWindowContent
+
+- (BOOL)isFlipped {
+  return YES;
+}
+
+- (void)resizeSubviewsWithOldSize:(NSSize)oldSize {
+  (void)oldSize;
+  [self layOutParts];
+}
+
+- (void)layOutParts {
+  const NSRect bounds = [self bounds];
+  CGFloat top = 0;
+  if (bar_ != nullptr && bar_->shown()) {
+    top = brindel::platform::macos::PageBar::kHeight;
+    [bar_->view() setFrame:NSMakeRect(0, 0, bounds.size.width, top)];
+    bar_->lay_out();
+  }
+  if (page_ != nil) {
+    [page_ setFrame:NSMakeRect(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top))];
+  }
+}
+
+@end
+
+// One object serves the web view (navigation, the page's life, new windows, the page's
+// dialogs, media capture, downloads, the observed title and address), the window (key
+// state) and the View menu's page commands. It points back at its owner, which clears the
+// pointer when it goes.
 @interface BrindelWebViewDelegate
-    : NSObject <WKNavigationDelegate, WKUIDelegate, WKDownloadDelegate, NSWindowDelegate> {
+    : NSObject <WKNavigationDelegate, WKUIDelegate, WKDownloadDelegate, NSWindowDelegate, BrindelPageActions> {
  @public
   MacMainWindow* owner_;
 }
@@ -99,6 +129,41 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   // What the engine cannot show is saved instead of replacing the page.
   decisionHandler([response canShowMIMEType] ? WKNavigationResponsePolicyAllow
                                              : WKNavigationResponsePolicyDownload);
+}
+
+// The main frame's loads, for the page's life.
+- (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (owner_ != nullptr && owner_->shows(webView)) owner_->watch().load_started();
+}
+
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (owner_ == nullptr || !owner_->shows(webView)) return;
+  // A question of the page that went is moot.
+  owner_->dialogs().page_loaded();
+  owner_->watch().load_committed();
+}
+
+- (void)webView:(WKWebView*)webView didFinishNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (owner_ != nullptr && owner_->shows(webView)) owner_->watch().load_finished();
+}
+
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error {
+  (void)navigation;
+  if (owner_ != nullptr && owner_->shows(webView)) owner_->watch().load_failed(error);
+}
+
+- (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
+  (void)navigation;
+  if (owner_ != nullptr && owner_->shows(webView)) owner_->watch().load_failed(error);
+}
+
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  if (owner_ != nullptr && owner_->shows(webView)) owner_->watch().process_ended();
 }
 
 - (void)webView:(WKWebView*)webView
@@ -157,6 +222,41 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   return nil;
 }
 
+// The page's script dialogs. Without a window to show them on, each is answered at once.
+- (void)webView:(WKWebView*)webView
+    runJavaScriptAlertPanelWithMessage:(NSString*)message
+                      initiatedByFrame:(WKFrameInfo*)frame
+                     completionHandler:(void (^)(void))completionHandler {
+  if (owner_ != nullptr && owner_->shows(webView)) {
+    owner_->dialogs().alert(message, frame, completionHandler);
+  } else {
+    completionHandler();
+  }
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptConfirmPanelWithMessage:(NSString*)message
+                        initiatedByFrame:(WKFrameInfo*)frame
+                       completionHandler:(void (^)(BOOL result))completionHandler {
+  if (owner_ != nullptr && owner_->shows(webView)) {
+    owner_->dialogs().confirm(message, frame, completionHandler);
+  } else {
+    completionHandler(NO);
+  }
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
+                              defaultText:(NSString*)defaultText
+                         initiatedByFrame:(WKFrameInfo*)frame
+                        completionHandler:(void (^)(NSString* result))completionHandler {
+  if (owner_ != nullptr && owner_->shows(webView)) {
+    owner_->dialogs().prompt(prompt, defaultText, frame, completionHandler);
+  } else {
+    completionHandler(nil);
+  }
+}
+
 - (void)webView:(WKWebView*)webView
     requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
                           initiatedByFrame:(WKFrameInfo*)frame
@@ -165,9 +265,7 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   (void)webView;
   (void)frame;
   const bool allow = brindel::guarded(false, [&] {
-    std::string text = text_of([origin protocol]) + "://" + text_of([origin host]);
-    if ([origin port] != 0) text += ":" + std::to_string(static_cast<long>([origin port]));
-    const auto requesting = brindel::url::parse(text);
+    const auto requesting = brindel::url::parse(brindel::platform::macos::origin_text(origin));
     // The system asks only for capture devices here; the screen goes through another path.
     const auto request = type == WKMediaCaptureTypeCamera || type == WKMediaCaptureTypeMicrophone ||
                                  type == WKMediaCaptureTypeCameraAndMicrophone
@@ -187,6 +285,7 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
   (void)context;
   if (owner_ == nullptr || ![object isKindOfClass:[WKWebView class]]) return;
   WKWebView* view = (WKWebView*)object;
+  if (!owner_->shows(view)) return;
   brindel::guarded([&] {
     if ([keyPath isEqualToString:@"title"]) {
       owner_->title_changed(text_of([view title]));
@@ -204,6 +303,27 @@ brindel::navigation::LaunchSource launch_source(WKNavigationAction* action) {
 - (void)windowDidResignKey:(NSNotification*)notification {
   (void)notification;
   if (owner_ != nullptr) owner_->key_changed(false);
+}
+
+// The View menu's page commands.
+- (void)reloadPage:(id)sender {
+  (void)sender;
+  if (owner_ != nullptr) brindel::guarded([&] { owner_->reload_page(false); });
+}
+
+- (void)zoomIn:(id)sender {
+  (void)sender;
+  if (owner_ != nullptr) brindel::guarded([&] { owner_->zoom(brindel::zoom::Step::In); });
+}
+
+- (void)zoomOut:(id)sender {
+  (void)sender;
+  if (owner_ != nullptr) brindel::guarded([&] { owner_->zoom(brindel::zoom::Step::Out); });
+}
+
+- (void)resetZoom:(id)sender {
+  (void)sender;
+  if (owner_ != nullptr) brindel::guarded([&] { owner_->zoom(brindel::zoom::Step::Reset); });
 }
 
 @end
@@ -232,8 +352,9 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
                              forMainFrameOnly:NO] autorelease];
     [scripts addUserScript:script];
   }
-  WKWebViewConfiguration* configuration = [[[WKWebViewConfiguration alloc] init] autorelease];
-  [configuration setUserContentController:scripts];
+  // Kept for a page restarted in a new web view: the same scripts and the same data store.
+  self->configuration_ = [[WKWebViewConfiguration alloc] init];
+  [self->configuration_ setUserContentController:scripts];
 
   NSWindowStyleMask style = NSWindowStyleMaskTitled;
   if (entry.closable) style |= NSWindowStyleMaskClosable;
@@ -245,6 +366,7 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
                                                    backing:NSBackingStoreBuffered
                                                      defer:NO];
   if (window == nil) return Error{"cannot create the window"};
+  self->window_ = window;
   [window setReleasedWhenClosed:NO];
   [window setTitle:ns_string(entry.title)];
   [window setContentMinSize:NSMakeSize(entry.min_width, entry.min_height)];
@@ -255,23 +377,35 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
   [window cascadeTopLeftFromPoint:NSZeroPoint];
   if (!entry.maximizable) [[window standardWindowButton:NSWindowZoomButton] setEnabled:NO];
 
-  WKWebView* web_view = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
-  if (web_view == nil) {
-    [window release];
-    return Error{"cannot create the web view"};
-  }
   BrindelWebViewDelegate* delegate = [[BrindelWebViewDelegate alloc] init];
   delegate->owner_ = self.get();
-  [web_view setNavigationDelegate:delegate];
-  [web_view setUIDelegate:delegate];
-  [web_view addObserver:delegate forKeyPath:@"title" options:NSKeyValueObservingOptionNew context:nullptr];
-  [web_view addObserver:delegate forKeyPath:@"URL" options:NSKeyValueObservingOptionNew context:nullptr];
-  [window setDelegate:delegate];
-  [window setContentView:web_view];
-
-  self->window_ = window;
-  self->web_view_ = web_view;
   self->delegate_ = delegate;
+  [window setDelegate:delegate];
+
+  BrindelWindowContent* content = [[BrindelWindowContent alloc] initWithFrame:frame];
+  self->content_ = content;
+  [window setContentView:content];
+
+  // The features, in the order they depend on one another: the bar shows what the page's
+  // life says, the dialogs tell the page's life of themselves, the presses reach them all.
+  MacMainWindow* host = self.get();
+  self->bar_ = std::make_unique<PageBar>(PageBar::Actions{
+      [host] { host->reload_page(false); },
+      [host] {
+        if (host->watch_) host->watch_->notice_dismissed();
+      }});
+  content->bar_ = self->bar_.get();
+  [content addSubview:self->bar_->view()];
+  self->watch_ = std::make_shared<PageWatch>(static_cast<WatchHost&>(*self), self->spec_.start_url);
+  self->dialogs_ = std::make_unique<PageDialogs>(static_cast<DialogHost&>(*self));
+  self->input_ = std::make_unique<ShellInput>(static_cast<InputHost&>(*self));
+
+  WKWebView* web_view = self->make_web_view();
+  if (web_view == nil) return Error{"cannot create the web view"};
+  // Keys go to the page, not to the bar's buttons.
+  [window setInitialFirstResponder:web_view];
+  self->watch_->start();
+  self->input_->start();
 
   [web_view loadRequest:[NSURLRequest requestWithURL:start]];
   if (entry.visible) {
@@ -283,19 +417,72 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
   return self;
 }
 
+MacMainWindow::MacMainWindow(WindowSpec spec) : spec_(std::move(spec)) {}
+
+WKWebView* MacMainWindow::make_web_view() {
+  const NSRect frame = [content_ bounds];
+  WKWebView* web_view = [[WKWebView alloc] initWithFrame:frame configuration:configuration_];
+  if (web_view == nil) return nil;
+  [web_view setNavigationDelegate:delegate_];
+  [web_view setUIDelegate:delegate_];
+  [web_view addObserver:delegate_ forKeyPath:@"title" options:NSKeyValueObservingOptionNew context:nullptr];
+  [web_view addObserver:delegate_ forKeyPath:@"URL" options:NSKeyValueObservingOptionNew context:nullptr];
+  web_view_ = web_view;
+  content_->page_ = web_view;
+  [content_ addSubview:web_view];
+  [content_ layOutParts];
+  return web_view;
+}
+
+void MacMainWindow::detach_web_view() {
+  WKWebView* old = web_view_;
+  if (old == nil) return;
+  web_view_ = nil;
+  content_->page_ = nil;
+  [old removeObserver:delegate_ forKeyPath:@"title"];
+  [old removeObserver:delegate_ forKeyPath:@"URL"];
+  [old setNavigationDelegate:nil];
+  [old setUIDelegate:nil];
+  [old removeFromSuperview];
+  // Its page process goes with it: WebKit keeps no process that stopped answering for
+  // another page.
+  [old release];
+}
+
 MacMainWindow::~MacMainWindow() {
   // The window lives as long as the process; this runs only when start-up failed late.
+  input_.reset();
+  watch_.reset();
+  dialogs_.reset();
   if (delegate_ != nullptr) {
     delegate_->owner_ = nullptr;
-    [web_view_ removeObserver:delegate_ forKeyPath:@"title"];
-    [web_view_ removeObserver:delegate_ forKeyPath:@"URL"];
-    [web_view_ setNavigationDelegate:nil];
-    [web_view_ setUIDelegate:nil];
+    detach_web_view();
     [window_ setDelegate:nil];
     [delegate_ release];
   }
-  [web_view_ release];
+  if (content_ != nullptr) content_->bar_ = nullptr;
+  bar_.reset();
+  [content_ release];
+  [configuration_ release];
   [window_ release];
+}
+
+void MacMainWindow::restart_page(const std::string& uri) {
+  if (window_ == nil || web_view_ == nil) return;
+  NSString* text = ns_string(uri);
+  NSURL* url = text != nil ? [NSURL URLWithString:text] : nil;
+  if (url == nil) return;
+  const CGFloat zoom_level = [web_view_ pageZoom];
+  NSResponder* focused = [window_ firstResponder];
+  const bool had_focus = [focused isKindOfClass:[NSView class]] && [(NSView*)focused isDescendantOf:web_view_];
+  // The public API cannot end a page's process; a new web view is a new process, and the
+  // old one's process ends with it.
+  detach_web_view();
+  WKWebView* fresh = make_web_view();
+  if (fresh == nil) return;
+  [fresh setPageZoom:zoom_level];
+  if (had_focus) [window_ makeFirstResponder:fresh];
+  [fresh loadRequest:[NSURLRequest requestWithURL:url]];
 }
 
 std::optional<bool> MacMainWindow::is_focused() {
@@ -340,16 +527,22 @@ void MacMainWindow::focus() {
 }
 
 void MacMainWindow::evaluate_script(std::string script) {
-  WKWebView* web_view = web_view_;
+  // The web view may have been replaced by the time the main queue runs this.
+  const std::weak_ptr<MacMainWindow> weak = weak_from_this();
   on_main(^{
+    const auto self = weak.lock();
     // The result is not awaited; a failure is dropped.
-    [web_view evaluateJavaScript:ns_string(script) completionHandler:nil];
+    if (self) [self->web_view_ evaluateJavaScript:ns_string(script) completionHandler:nil];
   });
 }
 
 std::string MacMainWindow::current_uri() {
   std::lock_guard lock(uri_mutex_);
   return uri_;
+}
+
+void MacMainWindow::set_user_input_listener(std::function<void()> listener) {
+  input_listener_ = std::move(listener);
 }
 
 void MacMainWindow::title_changed(const std::string& title) {
@@ -360,5 +553,48 @@ void MacMainWindow::uri_changed(std::string uri) {
   std::lock_guard lock(uri_mutex_);
   uri_ = std::move(uri);
 }
+
+void MacMainWindow::reload_page(bool bypass_cache) {
+  if (watch_) watch_->reload(bypass_cache);
+}
+
+void MacMainWindow::zoom(zoom::Step step) {
+  if (web_view_ == nil) return;
+  [web_view_ setPageZoom:zoom::next_level([web_view_ pageZoom], step)];
+}
+
+std::string MacMainWindow::shown_uri() { return text_of([[web_view_ URL] absoluteString]); }
+
+void MacMainWindow::dialog_requested() {
+  if (watch_) watch_->dialog_requested(false);
+}
+
+void MacMainWindow::dialog_open(bool open) {
+  if (watch_) watch_->dialog_open(open);
+}
+
+void MacMainWindow::close_dialogs() {
+  if (dialogs_) dialogs_->close();
+}
+
+void MacMainWindow::stop_dialogs() {
+  if (dialogs_) dialogs_->stop();
+}
+
+void MacMainWindow::show_notice(const std::optional<notices::PageNotice>& notice) {
+  if (!bar_) return;
+  const bool was_shown = bar_->shown();
+  bar_->show(notice);
+  // The page moves down for the bar, and back up once it goes.
+  if (bar_->shown() != was_shown) [content_ layOutParts];
+}
+
+bool MacMainWindow::page_dialog_open() { return dialogs_ && dialogs_->open(); }
+
+void MacMainWindow::user_pressed() {
+  if (input_listener_) input_listener_();
+}
+
+void MacMainWindow::close_window() { [window_ performClose:nil]; }
 
 }  // namespace brindel::platform::macos

@@ -23,6 +23,48 @@ enum : NSUInteger {
   NSEventModifierFlagDeviceIndependentFlagsMask = 0xffff0000UL,
 };
 
+// NSEvent.h (macOS 10.12): the names of the event types and masks. GNUstep has the older
+// names (NSKeyDown, NSKeyDownMask) with the same values.
+enum : NSUInteger {
+  NSEventTypeLeftMouseDown = 1,
+  NSEventTypeRightMouseDown = 3,
+  NSEventTypeKeyDown = 10,
+  NSEventTypeOtherMouseDown = 25,
+};
+enum : unsigned long long {
+  NSEventMaskLeftMouseDown = 1ULL << NSEventTypeLeftMouseDown,
+  NSEventMaskRightMouseDown = 1ULL << NSEventTypeRightMouseDown,
+  NSEventMaskKeyDown = 1ULL << NSEventTypeKeyDown,
+  NSEventMaskOtherMouseDown = 1ULL << NSEventTypeOtherMouseDown,
+};
+
+// NSEvent.h
+@interface NSEvent (BrindelSdkDeclarations)
++ (nullable id)addLocalMonitorForEventsMatchingMask:(NSEventMask)mask
+                                            handler:(NSEvent* _Nullable (^)(NSEvent* event))block
+    API_AVAILABLE(macos(10.6));
++ (void)removeMonitor:(id)eventMonitor API_AVAILABLE(macos(10.6));
+@end
+
+// NSAlert.h
+@interface NSAlert (BrindelSdkDeclarations)
+@property (nullable, strong) NSView* accessoryView API_AVAILABLE(macos(10.5));
+- (void)beginSheetModalForWindow:(NSWindow*)sheetWindow
+               completionHandler:(void (^_Nullable)(NSModalResponse returnCode))handler
+    API_AVAILABLE(macos(10.9));
+@end
+
+// NSTextField.h
+@interface NSTextField (BrindelSdkDeclarations)
++ (instancetype)labelWithString:(NSString*)stringValue API_AVAILABLE(macos(10.12));
+@end
+
+// NSButton.h
+@interface NSButton (BrindelSdkDeclarations)
++ (instancetype)buttonWithTitle:(NSString*)title target:(nullable id)target action:(nullable SEL)action
+    API_AVAILABLE(macos(10.12));
+@end
+
 // NSApplication.h
 @interface NSApplication (BrindelSdkDeclarations)
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy API_AVAILABLE(macos(10.6));
@@ -36,6 +78,7 @@ enum : NSUInteger {
 // NSWindow.h
 @interface NSWindow (BrindelSdkDeclarations)
 - (void)toggleFullScreen:(nullable id)sender API_AVAILABLE(macos(10.7));
+- (void)endSheet:(NSWindow*)sheetWindow returnCode:(NSModalResponse)returnCode API_AVAILABLE(macos(10.9));
 @end
 
 NS_ASSUME_NONNULL_END

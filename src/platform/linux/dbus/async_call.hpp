@@ -53,19 +53,24 @@ struct DBusMethod {
 // How long a desktop service gets to answer. GDBus would wait 25 s, and a caller that
 // sends one call at a time would stand still that long behind a stuck service.
 inline constexpr int kDBusCallTimeoutMs = 4000;
+// A call whose answer is waited for however long it takes (a GDBus timeout of G_MAXINT):
+// the caller bounds how many of those it keeps, and cancels them when they are moot.
+inline constexpr int kDBusNoTimeout = G_MAXINT;
 
 // Calls `method` with `args` (a floating reference is consumed) and hands `done` the
-// reply of `reply_type`, or null when the call failed or was not answered in time.
+// reply of `reply_type`, or null when the call failed, was cancelled through `cancellable`
+// or was not answered in time.
 template <class Owner>
 void call_method(GDBusConnection* connection, std::weak_ptr<Owner> owner, const DBusMethod& method,
                  GVariant* args, const GVariantType* reply_type,
                  std::function<void(Owner& owner, VariantPtr reply)> done,
-                 int timeout_ms = kDBusCallTimeoutMs) {
+                 int timeout_ms = kDBusCallTimeoutMs, GCancellable* cancellable = nullptr) {
   AsyncCall<Owner, VariantPtr>::run(
       std::move(owner),
       [&](GAsyncReadyCallback callback, gpointer data) {
         g_dbus_connection_call(connection, method.bus_name, method.path, method.interface, method.name,
-                               args, reply_type, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, callback, data);
+                               args, reply_type, G_DBUS_CALL_FLAGS_NONE, timeout_ms, cancellable, callback,
+                               data);
       },
       [](GObject* source, GAsyncResult* result) {
         return VariantPtr(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));

@@ -1,11 +1,13 @@
 #pragma once
 // The unread badge as the com.canonical.Unity.LauncherEntry "Update" signal, which docks
-// and panels on Linux show on the application's launcher.
+// and panels on Linux show on the application's launcher. Every dock and panel on the bus
+// receives each one, so one goes out only when what the launcher shows changes.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/unread_badge.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
 
 namespace brindel::notifications::freedesktop {
@@ -20,6 +22,7 @@ class LauncherEntry {
  private:
   std::shared_ptr<gtk::SessionBus> bus_;
   std::string app_uri_;
+  LauncherBadgeUpdates updates_;
 };
 
 }  // namespace brindel::notifications::freedesktop

@@ -31,4 +31,25 @@ bool ServerOwner::vanished() {
 
 bool ServerOwner::sent(const gchar* sender) const { return name_.empty() || (sender && name_ == sender); }
 
+PendingCalls::Call PendingCalls::add() {
+  const std::uint64_t key = ++next_;
+  auto& cancellable = calls_[key];
+  cancellable = gtk::GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  return {key, cancellable.get()};
+}
+
+void PendingCalls::cancel_all() noexcept {
+  // Their callbacks come later, from the main loop, and find their keys gone.
+  auto calls = std::exchange(calls_, {});
+  for (auto& [key, cancellable] : calls) g_cancellable_cancel(cancellable.get());
+}
+
+void PendingCalls::cancel_oldest() noexcept {
+  if (calls_.empty()) return;
+  auto oldest = calls_.begin();
+  auto cancellable = std::move(oldest->second);
+  calls_.erase(oldest);
+  g_cancellable_cancel(cancellable.get());
+}
+
 }  // namespace brindel::notifications::freedesktop

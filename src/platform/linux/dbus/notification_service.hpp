@@ -3,8 +3,11 @@
 // org.freedesktop.Notifications service.
 #include <glib.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/linux/dbus/async_call.hpp"
 
@@ -45,6 +48,35 @@ class ServerOwner {
  private:
   std::string name_;  // empty: nobody, or not known yet
   std::uint64_t epoch_ = 0;
+};
+
+// Calls to the server that still wait for their answer, however long that takes: a server
+// stopped for a while (a debugger, a suspended session, a busy machine) answers them all
+// when it goes on, and what an answer brings (the id a click will name) must find its
+// caller then. Each can be cancelled: once the service name has another owner, or none,
+// the answers of the one that went mean nothing. Main loop only.
+class PendingCalls {
+ public:
+  struct Call {
+    std::uint64_t key;
+    GCancellable* cancellable;  // owned here until done() or a cancel
+  };
+  PendingCalls() = default;
+  PendingCalls(const PendingCalls&) = delete;
+  PendingCalls& operator=(const PendingCalls&) = delete;
+  // Nobody is left to hear the answers.
+  ~PendingCalls() { cancel_all(); }
+
+  [[nodiscard]] Call add();
+  // The call's answer came (or its failure, or its cancellation).
+  void done(std::uint64_t key) noexcept { calls_.erase(key); }
+  void cancel_all() noexcept;
+  void cancel_oldest() noexcept;
+  [[nodiscard]] std::size_t size() const noexcept { return calls_.size(); }
+
+ private:
+  std::map<std::uint64_t, gtk::GObjectPtr<GCancellable>> calls_;
+  std::uint64_t next_ = 0;
 };
 
 }  // namespace brindel::notifications::freedesktop

@@ -12,6 +12,11 @@ namespace {
 constexpr gtk::DBusMethod kShowItems{"org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                      "org.freedesktop.FileManager1", "ShowItems"};
 
+// Notices a stopped server keeps waiting, each still to be shown (and clickable) when it goes
+// on. Notices are few (a download's end, a link that could not open); past this many, the
+// oldest is given up.
+constexpr std::size_t kMaxUnanswered = 32;
+
 }  // namespace
 
 struct ShellNotices::State : std::enable_shared_from_this<State> {
@@ -27,6 +32,7 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
   // the same id to one of the page's notifications.
   guint owner_watch = 0;
   ServerOwner server;
+  PendingCalls calls;
 
   ~State() {
     for (guint id : subscriptions) {
@@ -52,12 +58,25 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
 
   static void on_owner_appeared(GDBusConnection*, const gchar*, const gchar* name_owner, gpointer data) noexcept {
     auto self = Weak::lock(data);
-    if (self && self->server.appeared(name_owner)) self->click_by_id.clear();
+    if (self && self->server.appeared(name_owner)) self->forget_server();
   }
 
   static void on_owner_vanished(GDBusConnection*, const gchar*, gpointer data) noexcept {
     auto self = Weak::lock(data);
-    if (self && self->server.vanished()) self->click_by_id.clear();
+    if (self && self->server.vanished()) self->forget_server();
+  }
+
+  // Its ids, and the answers still to come from it, mean nothing for the next one.
+  void forget_server() noexcept {
+    click_by_id.clear();
+    calls.cancel_all();
+  }
+
+  // A call that waits for its answer however long the server takes, until the service name
+  // changes hands.
+  PendingCalls::Call wait_for_answer() {
+    if (calls.size() >= kMaxUnanswered) calls.cancel_oldest();
+    return calls.add();
   }
 
   static void on_action_invoked(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
@@ -104,15 +123,19 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
                           g_variant_new_string(on_click ? "transfer.complete" : "transfer.error"));
     GVariant* args = g_variant_new("(susssasa{sv}i)", app_name.c_str(), guint32{0}, desktop_entry.c_str(),
                                    summary.c_str(), body.c_str(), &actions, &hints, -1);
-    gtk::call_method<State>(connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
-                            [on_click = std::move(on_click), sent_in = server.epoch()](State& self,
-                                                                                       gtk::VariantPtr reply) {
-                              // An id from a server that has gone since is no id of the current one.
-                              if (!reply || !on_click || self.server.epoch() != sent_in) return;
-                              guint32 id = 0;
-                              g_variant_get(reply.get(), "(u)", &id);
-                              self.click_by_id[id] = on_click;
-                            });
+    const auto call = wait_for_answer();
+    gtk::call_method<State>(
+        connection, shared_from_this(), kNotify, args, G_VARIANT_TYPE("(u)"),
+        [on_click = std::move(on_click), sent_in = server.epoch(), key = call.key](State& self,
+                                                                                  gtk::VariantPtr reply) {
+          self.calls.done(key);
+          // An id from a server that has gone since is no id of the current one.
+          if (!reply || !on_click || self.server.epoch() != sent_in) return;
+          guint32 id = 0;
+          g_variant_get(reply.get(), "(u)", &id);
+          self.click_by_id[id] = on_click;
+        },
+        gtk::kDBusNoTimeout, call.cancellable);
   }
 };
 
@@ -134,13 +157,16 @@ void ShellNotices::post(std::string summary, std::string body, std::function<voi
     self->subscribe(conn);
     // Whether the server reads the body as markup decides whether it is escaped: a file
     // name or an error text is plain text.
-    gtk::call_method<State>(conn, self, kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
-                            [summary = std::move(summary), body = std::move(body),
-                             on_click = std::move(on_click)](State& state, gtk::VariantPtr reply) mutable {
-                              if (!reply) return;
-                              state.notify(summary, std::move(body), reads_markup(reply.get()),
-                                           std::move(on_click));
-                            });
+    const auto call = self->wait_for_answer();
+    gtk::call_method<State>(
+        conn, self, kGetCapabilities, nullptr, G_VARIANT_TYPE("(as)"),
+        [summary = std::move(summary), body = std::move(body), on_click = std::move(on_click),
+         key = call.key](State& state, gtk::VariantPtr reply) mutable {
+          state.calls.done(key);
+          if (!reply) return;
+          state.notify(summary, std::move(body), reads_markup(reply.get()), std::move(on_click));
+        },
+        gtk::kDBusNoTimeout, call.cancellable);
   });
 }
 

@@ -262,8 +262,11 @@ API_AVAILABLE(macos(10.10), ios(8.0))
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
 @property (nullable, nonatomic, readonly, copy) NSString* title;
 @property (nullable, nonatomic, readonly, copy) NSURL* URL;
+- (nullable WKNavigation*)reload;
+- (nullable WKNavigation*)reloadFromOrigin;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler;
+@property (nonatomic) CGFloat pageZoom API_AVAILABLE(macos(11.0), ios(14.0));
 @end
 
 NS_ASSUME_NONNULL_END

@@ -1,0 +1,51 @@
+#include "core/i18n.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using brindel::i18n::fill;
+using brindel::i18n::set_translator;
+using brindel::i18n::tr;
+
+TEST(I18n, FillPutsEachValueWhereThePatternNamesIt) {
+  struct Case {
+    std::string pattern;
+    std::string expected;
+  };
+  const std::vector<Case> table{
+      {"Download failed: {file}", "Download failed: report.pdf"},
+      {"{host} sagt", "chat.example sagt"},
+      {"{file} von {host}", "report.pdf von chat.example"},
+      {"{host}: {host}", "chat.example: chat.example"},
+      {"{unknown} stays", "{unknown} stays"},
+      {"no names", "no names"},
+      {"{", "{"},
+      {"}{file", "}{file"},
+      {"{file", "{file"},
+      {"", ""},
+  };
+  for (const Case& c : table) {
+    EXPECT_EQ(fill(c.pattern, {{"file", "report.pdf"}, {"host", "chat.example"}}), c.expected) << c.pattern;
+  }
+  // A value is never read as a pattern itself: what a server sends stays as it came.
+  EXPECT_EQ(fill("{file}", {{"file", "{host}"}, {"host", "x"}}), "{host}");
+}
+
+TEST(I18n, TrUsesTheTranslatorAndFallsBackToTheText) {
+  EXPECT_STREQ(tr("Try now"), "Try now") << "no translator";
+  set_translator([](const char* text) noexcept -> const char* {
+    if (std::strcmp(text, "Try now") == 0) return "Jetzt versuchen";
+    return nullptr;
+  });
+  EXPECT_STREQ(tr("Try now"), "Jetzt versuchen");
+  EXPECT_STREQ(tr("Cancel"), "Cancel") << "no translation";
+  set_translator(nullptr);
+  EXPECT_STREQ(tr("Try now"), "Try now");
+}
+
+}  // namespace
