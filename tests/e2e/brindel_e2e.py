@@ -296,7 +296,10 @@ class PageServer:
                 elif path in outer.pages:
                     page = outer.pages[path]
                     # A page, or (bytes, content type) for anything else.
-                    self.send(*page) if isinstance(page, tuple) else self.send(page)
+                    if isinstance(page, tuple):
+                        self.send(*page)
+                    else:
+                        self.send(page)
                 elif path == "/next":
                     code = ""
                     # The queue of this generation: a long poll still waiting when the next

@@ -12,7 +12,7 @@ import sys
 import zlib
 
 from brindel_e2e import Skip, Suite, main_loads, wait_until, x
-from native_ui import choose, context_menu, open_context_menu
+from native_ui import choose, open_context_menu
 from other_origin_test import SYSTEM_BUNDLE, make_certificates, serve_https_page
 
 suite = Suite("navigation")

@@ -20,8 +20,9 @@ constexpr guint kMiddleButton = 2;
 
 }  // namespace
 
-// WebKitGTK does not say which frame a navigation belongs to, so any navigation may be a
-// subframe's; a request for a new window is the page's own call. It does say what started
+// WebKitGTK does not say which frame a navigation belongs to (it names a frame only as the
+// target of a request for a new window), so any navigation may be a subframe's; a request
+// for a new window is the page's own call. It does say what started
 // a navigation: a link the user clicked (in the page or in any of its frames) comes with
 // the user's gesture, and the engine's own "Open Link" of the context menu with the
 // button that opened the menu but no gesture. A page script cannot give its own loads the
