@@ -165,6 +165,9 @@ set(BRINDEL_SCRIPT_SOURCES
     END
   SCRIPT frames
     SCOPE
+      "${_s}/close.js"
+    END
+    SCOPE
       "${_s}/frames.js"
     END)
 unset(_s)

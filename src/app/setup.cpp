@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include <memory>
+#include <string>
 
 #include "brindel/embedded_assets.hpp"
 #include "core/navigation.hpp"
@@ -48,10 +49,19 @@ Status setup_main_window(platform::Application& app) {
     if (!*title_state) title_state->emplace(notifier, window);
     (*title_state)->on_title_changed(title, shows_app_origin(window, app_origin_text));
   };
+  // The window, once it is built: the navigation handler judges a link the user asked for
+  // against the page the window shows, and shows private attachments in its preview.
+  auto shown = std::make_shared<std::weak_ptr<platform::MainWindow>>();
   // The application outlives the window and so every handler.
-  spec.on_navigation = [app_origin, &app](const url::Url& url, const navigation::LaunchSource& source) {
-    const auto decision = decide_navigation(app_origin, url, source);
+  spec.on_navigation = [app_origin, &app, shown](const url::Url& url, const navigation::LaunchSource& source) {
+    const auto window = shown->lock();
+    std::string shown_origin;
+    if (source.user_link && window) {
+      if (auto current = url::parse(window->current_uri())) shown_origin = current->origin();
+    }
+    const auto decision = decide_navigation(app_origin, url, source, shown_origin);
     if (decision.open_in_browser) app.open_in_browser(url, source);
+    if (decision.preview && window) window->evaluate_script(attachment_preview_script(url));
     return decision.allow;
   };
   spec.on_new_window = [app_origin, &app](const url::Url& url, const navigation::LaunchSource& source) {
@@ -62,6 +72,7 @@ Status setup_main_window(platform::Application& app) {
   if (!window) return window.error();
 
   std::shared_ptr<platform::MainWindow> handle = *window;
+  *shown = handle;
   notifications::set_click_handler([handle](std::string identifier) {
     handle->unminimize();
     handle->show();

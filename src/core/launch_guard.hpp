@@ -20,6 +20,11 @@ struct LaunchSource {
   // A click on a link with the middle button, or with Ctrl, Shift, Alt, Meta or Super
   // held: what asks a browser to open the link somewhere else than in place.
   bool modified_click = false;
+  // The user asked for this very address, on a road the page's own link listener never
+  // sees: a link clicked inside a frame (also one aimed at the whole window), a link chosen
+  // from the context menu, a link dropped on the window. Never a load the page makes by
+  // itself, nor a redirect.
+  bool user_link = false;
 };
 
 class LaunchGuard {

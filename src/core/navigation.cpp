@@ -1,5 +1,8 @@
 #include "core/navigation.hpp"
 
+#include "core/guard.hpp"
+#include "core/notifications/click.hpp"
+
 namespace brindel {
 namespace navigation {
 
@@ -49,8 +52,19 @@ NavigationPolicy navigation_policy(const url::Url& app_origin, const url::Url& u
 }
 
 NavigationDecision decide_navigation(const url::Url& app_origin, const url::Url& url,
-                                     const navigation::LaunchSource& source) noexcept {
-  switch (navigation_policy(app_origin, url)) {
+                                     const navigation::LaunchSource& source,
+                                     std::string_view shown_origin) noexcept {
+  const NavigationPolicy policy = navigation_policy(app_origin, url);
+  if (policy == NavigationPolicy::Deny) return {};
+  if (source.user_link) {
+    // A private attachment stays in the window, in its preview, whatever its origin.
+    if (navigation::is_attachment_path(url.path())) return {false, false, true};
+    if (policy == NavigationPolicy::AllowExternal) {
+      const bool same_origin = guarded(false, [&] { return url.origin() == shown_origin; });
+      if (!same_origin) return {false, true};
+    }
+  }
+  switch (policy) {
     case NavigationPolicy::AllowApp:
       return {true, false};
     case NavigationPolicy::AllowExternal:
@@ -62,7 +76,11 @@ NavigationDecision decide_navigation(const url::Url& app_origin, const url::Url&
     case NavigationPolicy::Deny:
       break;
   }
-  return {false, false};
+  return {};
+}
+
+std::string attachment_preview_script(const url::Url& attachment) {
+  return "window.open(" + notifications::json_string_literal(attachment.href()) + ");";
 }
 
 NewWindowDecision decide_new_window(const url::Url& app_origin, const url::Url& url) noexcept {

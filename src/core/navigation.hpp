@@ -3,6 +3,7 @@
 // window, goes to the system's URL opener, or must not load at all.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/launch_guard.hpp"
@@ -50,12 +51,28 @@ struct OriginParts {
 // the middle button or a modifier key never takes the window away from the app: when it
 // leads outside the app origin it goes to the system's URL opener (unless it would be
 // refused anyway, or is a private attachment), as a browser would open it in a new tab.
+//
+// A link the user asked for on a road the page's link listener does not see
+// (`LaunchSource::user_link`) follows the listener's rule: a private attachment is shown in
+// the window's preview, never loaded in place nor handed to the browser; a page of the app
+// origin loads in the window, as does another page of the origin the window shows
+// (`shown_origin`, the URL standard's serialisation, empty when unknown); any other
+// address that may open at all goes to the system's URL opener, and the window keeps its
+// page. Loads the page makes by itself (sign-in redirects, location.replace, the https
+// pages the app opens) keep the classification's answer.
 struct NavigationDecision {
   bool allow = false;
   bool open_in_browser = false;
+  // Refused, and shown in the window's attachment preview instead.
+  bool preview = false;
 };
 [[nodiscard]] NavigationDecision decide_navigation(const url::Url& app_origin, const url::Url& url,
-                                                   const navigation::LaunchSource& source = {}) noexcept;
+                                                   const navigation::LaunchSource& source = {},
+                                                   std::string_view shown_origin = {}) noexcept;
+
+// The script that shows `attachment` in the window's preview: the attachment script's
+// window.open, which keeps private attachments inside the window.
+[[nodiscard]] std::string attachment_preview_script(const url::Url& attachment);
 
 // A new window is always refused; the only question is whether the system opens the URL.
 struct NewWindowDecision {

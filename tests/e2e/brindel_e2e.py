@@ -232,7 +232,7 @@ class PageServer:
         # The Cookie header of every request for the app page, this generation.
         self.app_cookies = []
         self.down_hits = 0
-        # Extra pages a check serves: path -> HTML.
+        # Extra pages a check serves: path -> HTML, or -> (bytes, content type).
         self.pages = {}
         # While cleared, a request for the app page waits (up to 30 s) for it to be set.
         self.app_gate = threading.Event()
@@ -256,7 +256,7 @@ class PageServer:
                     pass
 
             def send(self, body, ctype="text/html; charset=utf-8"):
-                data = body.encode()
+                data = body if isinstance(body, bytes) else body.encode()
                 self.send_response(200)
                 self.send_header("Content-Type", ctype)
                 self.send_header("Content-Length", str(len(data)))
@@ -294,7 +294,12 @@ class PageServer:
                 elif path == "/files/report.txt":
                     self.send("report body\n", "text/plain")
                 elif path in outer.pages:
-                    self.send(outer.pages[path])
+                    page = outer.pages[path]
+                    # A page, or (bytes, content type) for anything else.
+                    if isinstance(page, tuple):
+                        self.send(*page)
+                    else:
+                        self.send(page)
                 elif path == "/next":
                     code = ""
                     # The queue of this generation: a long poll still waiting when the next

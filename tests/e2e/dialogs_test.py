@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A page's dialogs never hold the user: an alert loop gives way to F5 and Ctrl+Q, print()
-opens a dialog only on a click, one at a time, and a frame of another origin opens none."""
+opens a dialog only on a click, one at a time, and a frame of another origin opens none. A
+page that closes itself never leaves a broken chat behind."""
 import os
 import shutil
 import time
@@ -179,6 +180,66 @@ def cross_origin_frame(t):
         # The page's own dialogs still show.
         shell.run("setTimeout(() => alert('from the page'), 0); 1")
         wait_until(lambda: script_dialogs(shell), 15, "the page's own dialog")
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+
+
+@suite.check("window.close() of the page, or of a frame of its origin, is refused: the chat keeps its "
+             "storage and its requests")
+def page_closes_itself(t):
+    shell = t.shell
+    # Right after the start the window's history holds one page: the engine lets a script
+    # close such a window, and it tears the page down at once.
+    t.server.pages["/e2e/same-origin"] = "<!doctype html><body>a frame of the page's origin</body>"
+    shell.run("""localStorage.setItem('kept', 'yes');
+                 const f = document.createElement('iframe'); f.src = '/e2e/same-origin';
+                 f.onload = () => setTimeout(() => {
+                   window.close();
+                   f.contentWindow.top.close();
+                   f.contentWindow.close.call(window);
+                   %s;
+                 }, 0);
+                 document.body.append(f); 1""" % beacon(t, "closed", "{storage: String(localStorage.getItem('kept')), "
+                                                                   "closed: window.closed}"))
+    # A page the engine tore down can no longer send this: its requests fail.
+    report = wait_until(lambda: t.server.of_kind("closed"), 15, "the page's report after window.close()")[0]
+    assert report == {"kind": "closed", "storage": "yes", "closed": False}, report
+    assert shell.run("localStorage.getItem('kept')") == "yes"
+    assert shell.proc.poll() is None, "the shell ended"
+    assert x("xdotool", "search", "--onlyvisible", "--pid", str(shell.pid), "--name", "^Brindel$"), "the window went"
+
+
+FRAME_THAT_CLOSES = """<!doctype html><body style="margin:0">
+<button id="close" style="width:300px;height:120px" onclick="top.close()">close</button>
+<script>addEventListener('mousemove', () => parent.postMessage('moved', '*'), {once: true});</script>
+</body>"""
+
+
+@suite.check("a frame of another site that the user clicked calling top.close() closes the window "
+             "as Ctrl+W does", shell=False)
+def other_site_frame_closes_the_window(t):
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
+        raise Skip("a frame of another origin needs root, unshare and openssl")
+    crt, key, bundle = make_certificates(t.tmp)
+    httpd = serve_https_page(t.opts.other_port, crt, key, lambda: FRAME_THAT_CLOSES.encode())
+    try:
+        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]
+        shell = t.start_shell(wrapper)
+        shell.run("""new Promise((resolve) => { window.__moved = false;
+                     window.addEventListener('message', (e) => { if (e.data === 'moved') window.__moved = true; });
+                     const f = document.createElement('iframe'); f.src = 'https://localhost:%d/frame';
+                     f.style.cssText = 'position:fixed;left:200px;top:200px;width:300px;height:120px;border:0';
+                     f.onload = () => resolve(1); document.body.append(f); })""" % t.opts.other_port)
+        x("xdotool", "windowraise", shell.wid)
+        for dx in (1, 0):
+            x("xdotool", "mousemove", "--window", shell.wid, str(350 + dx), "260")
+        wait_until(lambda: shell.ask("window.__moved"), 10, "the frame to see the pointer")
+        x("xdotool", "click", "1")
+        # The engine has torn the page down by now: a window left open would hold a broken chat.
+        status = shell.wait_exit(20)
+        assert status == 0, "the shell exited with status %d" % status
     finally:
         httpd.shutdown()
         httpd.server_close()

@@ -1,9 +1,15 @@
 #!/usr/bin/python3
-"""Downloads: into the user's download folder, never over an existing file."""
+"""Downloads: into the user's download folder, never over an existing file; only on a
+press of the user's, and a page that floods gets a few and one notice."""
+import http.server
 import json
 import os
+import shutil
+import ssl
+import threading
 
-from brindel_e2e import Suite, wait_until
+from brindel_e2e import Skip, Suite, require_free_port, wait_until
+from other_origin_test import SYSTEM_BUNDLE, make_certificates
 
 
 def has_content(path, text):
@@ -98,6 +104,113 @@ def failed_download_notice(t):
     wait_until(lambda: [a for (a, _) in bus.notifies() if a[3] == "Download failed: report.txt"], 20,
                lambda: "the notice of the failure: %r" % bus.notifies())
     assert not [a for (a, _) in bus.notifies() if a[3].startswith("Downloaded")], bus.notifies()
+
+
+STOPPED = "Downloads stopped"
+
+
+def summaries(bus):
+    return [a[3] for (a, _) in bus.notifies()]
+
+
+def flood(t, source, count=40, every_ms=150):
+    """Starts `count` downloads from `source` (a script expression that starts one), one every
+    `every_ms` ms, and waits until the page has started them all."""
+    t.shell.run("""(() => { let n = 0; const timer = setInterval(() => {
+                     if (n++ === %d) { clearInterval(timer); __e2eReport({kind: 'flooded'}); return; }
+                     %s; }, %d); return 1; })()""" % (count, source, every_ms))
+    wait_until(lambda: t.server.of_kind("flooded"), 60, "the page to start its downloads")
+
+
+def click_download(t, expected):
+    """A download the user clicks for: it is saved and told, and once it is, everything the
+    page started before has been decided (the engine starts downloads in order)."""
+    t.shell.click("document.getElementById('download')")
+    wait_until(lambda: "Downloaded " + expected in summaries(t.bus), 20, "the clicked download " + expected)
+
+
+@suite.check("a page starting forty downloads on its own saves three and says so once; a click still saves one")
+def page_flood(t):
+    bus, shell = t.bus, t.shell
+    flood(t, "document.getElementById('download').click()")
+    click_download(t, "report (3).txt")
+    saved = sorted(os.listdir(shell.downloads()))
+    told = summaries(bus)
+    print("     saved %d files; notices: %r" % (len(saved), told))
+    assert saved == ["report (1).txt", "report (2).txt", "report (3).txt", "report.txt"], saved
+    assert told.count(STOPPED) == 1, told
+    assert len([s for s in told if s.startswith("Downloaded ")]) == 4, told
+
+
+FLOOD_FRAME = b"""<!doctype html><body><script>
+let n = 0;
+const timer = setInterval(() => {
+  if (++n > 40) { clearInterval(timer); parent.postMessage('flooded', '*'); return; }
+  // A link marked for download, of the frame's own origin, and a frame whose load is one.
+  const a = document.createElement('a'); a.href = '/own?' + n; a.download = 'own.txt'; document.body.append(a); a.click();
+  const f = document.createElement('iframe'); f.src = '/attachment?' + n; document.body.append(f);
+}, 150);
+</script></body>"""
+
+
+def serve_other_site(port, crt, key):
+    """Another site over TLS: the flooding frame, a file it links, and a file served as an
+    attachment (Content-Disposition)."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            path = self.path.split("?")[0]
+            if path == "/own":
+                body, headers = b"own\n", {"Content-Type": "text/plain"}
+            elif path == "/attachment":
+                body, headers = b"attached\n", {"Content-Type": "text/plain",
+                                                 "Content-Disposition": "attachment; filename=attached.txt"}
+            else:
+                body, headers = FLOOD_FRAME, {"Content-Type": "text/html"}
+            self.send_response(200)
+            for name, value in headers.items():
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+    require_free_port(port)
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    httpd.daemon_threads = True
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(crt, key)
+    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd
+
+
+@suite.check("a hidden frame of another site saves nothing on its own and is told once", shell=False)
+def other_site_frame_flood(t):
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
+        raise Skip("a frame of another site needs root, unshare and openssl")
+    crt, key, bundle = make_certificates(t.tmp)
+    httpd = serve_other_site(t.opts.other_port, crt, key)
+    try:
+        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]
+        shell = t.start_shell(wrapper)
+        shell.run("""(() => { window.addEventListener('message', (e) => {
+                       if (e.data === 'flooded') __e2eReport({kind: 'flooded'}); });
+                     const f = document.createElement('iframe'); f.style.display = 'none';
+                     f.src = 'https://localhost:%d/frame'; document.body.append(f); return 1; })()""" % t.opts.other_port)
+        wait_until(lambda: t.server.of_kind("flooded"), 60, "the frame to start its downloads")
+        # The user's own download is saved, and it comes after every download the frame started.
+        click_download(t, "report.txt")
+        saved = sorted(os.listdir(t.shell.downloads()))
+        told = summaries(t.bus)
+        print("     saved %d files; notices: %r" % (len(saved), told[:5]))
+        assert saved == ["report.txt"], saved
+        assert told.count(STOPPED) == 1, told
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
 
 
 if __name__ == "__main__":

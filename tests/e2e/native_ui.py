@@ -101,3 +101,57 @@ def reload_by_f5(t, while_=""):
     press(t.shell, "F5")
     wait_until(lambda: len(main_loads(t)) > loads, 10, "the app page after F5" + while_)
     print("the app page was back %.1f s after F5%s" % (time.monotonic() - pressed, while_))
+
+
+def _menu_items(node, depth=0):
+    """The menu items showing at or below `node`. The page's own tree holds none, but the
+    engine's popup menu hangs from the web view, so documents are skipped, not stopped at."""
+    if depth > 40:
+        return
+    role = node.get_role()
+    if role == Atspi.Role.MENU_ITEM and _showing(node):
+        yield node
+    if role in _PAGE_ROLES and depth > 0:
+        return
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from _menu_items(child, depth + 1)
+
+
+def context_menu(shell):
+    """The items of the context menu shell `shell` shows, as {name: node}, or None while it
+    shows none."""
+    app = _application(shell.pid)
+    if app is None:
+        return None
+    app.clear_cache()
+    try:
+        items = {n.get_name(): n for n in _menu_items(app)}
+    except GLib.Error:
+        return None  # the tree changed under the walk: ask again
+    return items or None
+
+
+def open_context_menu(shell, element_js=None, at=None):
+    """Right-clicks in the middle of the element `element_js` evaluates to (in the page or a
+    frame of its origin), or at the point `at` of the window, and returns the menu's items
+    once they show."""
+    if at is None:
+        at = shell.run("""(() => { const el = %s; const r = el.getBoundingClientRect();
+            let x = r.left + r.width / 2, y = r.top + r.height / 2;
+            for (let w = el.ownerDocument.defaultView; w.frameElement; w = w.parent) {
+              const f = w.frameElement.getBoundingClientRect(); x += f.left; y += f.top;
+            }
+            return [Math.round(x), Math.round(y)]; })()""" % element_js)
+    x("xdotool", "windowraise", shell.wid)
+    x("xdotool", "mousemove", "--window", shell.wid, str(at[0]), str(at[1]))
+    x("xdotool", "click", "3")
+    return wait_until(lambda: context_menu(shell), 15, "the context menu")
+
+
+def choose(item):
+    """Clicks a menu item where it shows, as a user does."""
+    px, py = center(item)
+    x("xdotool", "mousemove", str(px), str(py))
+    x("xdotool", "click", "1")

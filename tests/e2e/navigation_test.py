@@ -6,8 +6,13 @@ import json
 import os
 import re
 import shutil
+import struct
+import subprocess
+import sys
+import zlib
 
-from brindel_e2e import Skip, Suite, wait_until, x
+from brindel_e2e import Skip, Suite, main_loads, wait_until, x
+from native_ui import choose, open_context_menu
 from other_origin_test import SYSTEM_BUNDLE, make_certificates, serve_https_page
 
 suite = Suite("navigation")
@@ -241,10 +246,6 @@ def interval_frame(t):
 FOREIGN_PAGE = b"<!doctype html><title>(4) Elsewhere</title><body>a page of another site</body>"
 
 
-def main_loads(t):
-    return [r for r in t.server.of_kind("globals") if r.get("where") == "main"]
-
-
 def press_key(shell, combo):
     """A key for the window whatever page it shows (the page may not run commands)."""
     x("xdotool", "windowactivate", "--sync", shell.wid)
@@ -292,6 +293,217 @@ def ways_back(t):
             assert "href" not in back[0] or back[0]["href"] == t.opts.origin + "/app", back
             assert shell.proc.poll() is None
             shell.stop()
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+
+
+# --- roads the page's link listener does not see: the context menu, a drop, a frame ------------
+
+def left_the_app(shell, app):
+    """True once the window shows anything but the app page (a page that no longer answers
+    the fixture shows something else)."""
+    return shell.ask("location.href") != app
+
+
+def settled_launches(shell, app, what):
+    """Waits until a launch was made or the window left the app, then returns the launches
+    once every opener started before a marker click has recorded itself."""
+    wait_until(lambda: shell.opener_lines() or left_the_app(shell, app), 15, what)
+    assert not left_the_app(shell, app), "the window left the app (for %s); launches: %r" % (
+        shell.ask("location.href") or "a page that does not answer the test", launched(shell))
+    shell.click_marker(MARKER)
+    return launched(shell)
+
+
+@suite.check("the context menu says where a link goes: another site opens in the browser, once, "
+             "and the chat stays; no new windows, no downloads")
+def menu_links(t):
+    shell = t.shell
+    app = t.opts.origin + "/app"
+    http = "http://localhost:%d/elsewhere?x=1" % t.opts.port
+    mail = "mailto:team@example.org?subject=Hi"
+    for ident, item in (("external", "Open Link in Browser"), ("http", "Open Link in Browser"),
+                        ("mailto", "Open Link in Mail Client")):
+        items = open_context_menu(shell, "document.getElementById(%s)" % json.dumps(ident))
+        print("     menu on the %s link: %r" % (ident, sorted(items)))
+        assert item in items, sorted(items)
+        assert "Copy Link Location" in items, sorted(items)
+        assert not [n for n in items if "Window" in n or "Download" in n], sorted(items)
+        before = len(shell.opener_lines())
+        choose(items[item])
+        wait_until(lambda: len(shell.opener_lines()) > before or left_the_app(shell, app), 15,
+                   "the browser for the %s link" % ident)
+        assert not left_the_app(shell, app), "the window left the app (for %s)" % (
+            shell.ask("location.href") or "a page that does not answer the test")
+    shell.click_marker(MARKER)
+    assert launched(shell) == [EXTERNAL, http, mail, MARKER], launched(shell)
+    assert shell.run("location.href") == app
+
+
+@suite.check("the context menu opens a page of the app in the window")
+def menu_app_link(t):
+    shell = t.shell
+    shell.run("""(() => { const a = document.createElement('a'); a.id = 'app-link'; a.href = '/app?via=menu';
+                 a.textContent = 'the app'; a.style.cssText = 'position:fixed;left:300px;top:300px;font-size:20px';
+                 document.body.append(a); return 1; })()""")
+    items = open_context_menu(shell, "document.getElementById('app-link')")
+    assert "Open Link" in items and "Open Link in Browser" not in items, sorted(items)
+    loads = len(main_loads(t))
+    choose(items["Open Link"])
+    wait_until(lambda: len(main_loads(t)) > loads, 15, "the app page from the menu")
+    wait_until(lambda: shell.ask("location.href") == t.opts.origin + "/app?via=menu", 15, "the app page to answer")
+    shell.click_marker(MARKER)
+    assert launched(shell) == [MARKER], launched(shell)
+
+
+def png(width, height):
+    """A small opaque PNG image."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + b"\x20\x60\xa0" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+ATTACHMENT_IMAGE = "/storage/v1/object/sign/files/attachments/7-photo.png"
+ATTACHMENT_FILE = "/storage/v1/object/sign/files/attachments/42-minutes.txt"
+
+
+@suite.check("the context menu shows a private attachment and its image in the window's preview")
+def menu_attachment(t):
+    shell, server = t.shell, t.server
+    server.pages[ATTACHMENT_IMAGE] = (png(120, 80), "image/png")
+    shell.run("""new Promise((resolve) => { const img = document.createElement('img'); img.id = 'att-img';
+                 img.onload = () => resolve(1); img.src = %s + '?token=t';
+                 img.style.cssText = 'position:fixed;left:300px;top:300px;width:120px;height:80px';
+                 const a = document.createElement('a'); a.id = 'att-link'; a.href = %s + '?token=t';
+                 a.textContent = 'minutes'; a.style.cssText = 'position:fixed;left:300px;top:450px;font-size:20px';
+                 document.body.append(img, a); })""" % (json.dumps(ATTACHMENT_IMAGE), json.dumps(ATTACHMENT_FILE)))
+    preview = "document.querySelector('[data-brindel-file-preview]') !== null"
+    for ident, item in (("att-img", "Open Image"), ("att-link", "Open Attachment")):
+        items = open_context_menu(shell, "document.getElementById(%s)" % json.dumps(ident))
+        print("     menu on %s: %r" % (ident, sorted(items)))
+        assert item in items, sorted(items)
+        assert not [n for n in items if "Window" in n or "Download" in n or n == "Open Link in Browser"], sorted(items)
+        choose(items[item])
+        wait_until(lambda: shell.ask(preview), 15, "the preview of " + ident)
+        shell.run("document.getElementById('brindel-desktop-file-preview').remove(); 1")
+    shell.click_marker(MARKER)
+    assert launched(shell) == [MARKER], launched(shell)
+    assert shell.run("location.href") == t.opts.origin + "/app"
+
+
+class DragSource:
+    """Another application's window with a drag source for `url`, at the screen's top left."""
+
+    def __init__(self, url):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                   "drag_source.py"), url],
+                                     stdout=subprocess.PIPE, text=True)
+        assert self.proc.stdout.readline().strip() == "ready", "the drag source did not start"
+        self.wid = wait_until(lambda: x("xdotool", "search", "--onlyvisible", "--name", "^drag-source$").split("\n")[0],
+                              10, "the drag source window")
+
+    def drop_on(self, shell, point):
+        """Drags from the source to `point` of the shell's window with the real pointer, in steps
+        as a hand moves, and lets go there."""
+        x("xdotool", "windowmove", self.wid, "0", "0")
+        x("xdotool", "windowmove", shell.wid, "300", "0")
+        x("xdotool", "windowraise", shell.wid)
+        x("xdotool", "windowraise", self.wid)
+        x("xdotool", "mousemove", "100", "50")
+        x("xdotool", "mousedown", "1")
+        try:
+            target = (300 + point[0], point[1])
+            for i in range(1, 21):
+                x("xdotool", "mousemove", str(100 + (target[0] - 100) * i // 20), str(50 + (target[1] - 50) * i // 20))
+        finally:
+            x("xdotool", "mouseup", "1")
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+@suite.check("a link dropped on the page outside the message box opens in the browser once; the chat stays")
+def dropped_link(t):
+    shell = t.shell
+    app = t.opts.origin + "/app"
+    url = "https://dropped.example/page?x=1"
+    source = DragSource(url)
+    try:
+        source.drop_on(shell, (600, 500))
+        assert settled_launches(shell, app, "the dropped link") == [url, MARKER], launched(shell)
+    finally:
+        source.close()
+    assert shell.run("location.href") == app
+
+
+@suite.check("a link dropped into a text field of the page is typed there and opens nothing")
+def dropped_into_text_field(t):
+    shell = t.shell
+    url = "https://dropped.example/typed"
+    shell.run("""(() => { const area = document.createElement('textarea'); area.id = 'box';
+                 area.style.cssText = 'position:fixed;left:100px;top:500px;width:500px;height:120px';
+                 document.body.append(area); return 1; })()""")
+    source = DragSource(url)
+    try:
+        source.drop_on(shell, (300, 560))
+        wait_until(lambda: url in (shell.ask("document.getElementById('box').value") or ""), 15,
+                   "the address in the text field")
+    finally:
+        source.close()
+    shell.click_marker(MARKER)
+    assert launched(shell) == [MARKER], launched(shell)
+    assert shell.run("location.href") == t.opts.origin + "/app"
+
+
+FRAME_OF_ANOTHER_SITE = """<!doctype html><html><body style="margin:0;font-size:20px">
+<a id="away" target="_top" href="https://localhost:%(other)d/landed" style="display:block;height:60px">away</a>
+<a id="home" target="_top" href="http://127.0.0.1:%(port)d/app?from=frame"
+   style="display:block;height:30px;margin-top:20px">home</a>
+<script>
+addEventListener('mousemove', () => parent.postMessage('moved', '*'));
+addEventListener('click', () => parent.postMessage('clicked', '*'), true);
+</script></body></html>"""
+
+
+def click_in_other_site_frame(shell, offset):
+    """Clicks with the real pointer at `offset` inside the frame #site (another origin, out of
+    the page's reach), once the frame has seen the pointer there."""
+    shell.run("window.__frameSaid = []; window.onmessage = (e) => window.__frameSaid.push(e.data); 1")
+    x("xdotool", "windowraise", shell.wid)
+    for dx in (1, 0):
+        x("xdotool", "mousemove", "--window", shell.wid, str(200 + offset[0] + dx), str(200 + offset[1]))
+    wait_until(lambda: "moved" in (shell.ask("window.__frameSaid") or []), 10, "the frame to see the pointer")
+    x("xdotool", "click", "1")
+
+
+@suite.check("a link aimed at the whole window in a frame of another site opens in the browser; "
+             "one to the app loads in the window", shell=False)
+def frame_top_links(t):
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("openssl"):
+        raise Skip("a frame of another site needs root, unshare and openssl")
+    crt, key, bundle = make_certificates(t.tmp)
+    page = (FRAME_OF_ANOTHER_SITE % {"other": t.opts.other_port, "port": t.opts.port}).encode()
+    httpd = serve_https_page(t.opts.other_port, crt, key, lambda: page)
+    wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+               'mount --bind "$0" %s && exec "$1"' % SYSTEM_BUNDLE, bundle]
+    app = t.opts.origin + "/app"
+    try:
+        shell = t.start_shell(wrapper)
+        add_frame(shell, "https://localhost:%d/frame" % t.opts.other_port, "site")
+        click_in_other_site_frame(shell, (100, 30))
+        wait_until(lambda: "clicked" in (shell.ask("window.__frameSaid") or []) or left_the_app(shell, app), 10,
+                   "the frame to see the click")
+        away = "https://localhost:%d/landed" % t.opts.other_port
+        assert settled_launches(shell, app, "the frame's link") == [away, MARKER], launched(shell)
+        loads = len(main_loads(t))
+        click_in_other_site_frame(shell, (100, 95))
+        wait_until(lambda: len(main_loads(t)) > loads, 15, "the app page from the frame's link")
+        wait_until(lambda: shell.ask("location.href") == app + "?from=frame", 15, "the app page to answer")
+        assert launched(shell) == [away, MARKER], launched(shell)
     finally:
         httpd.shutdown()
         httpd.server_close()

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Zoom keys on the real window, the keys an editable field keeps, and spell checking."""
+"""Zoom keys on the real window, the keys an editable field keeps, and spell checking (its
+marks, and its suggestions in the context menu)."""
 import os
 
 import gi
@@ -8,6 +9,7 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 
 from brindel_e2e import Suite, wait_until, x  # noqa: E402
+from native_ui import choose, open_context_menu  # noqa: E402
 
 suite = Suite("zoom_spelling")
 
@@ -135,6 +137,24 @@ def misspelt_word_marked(t):
     shell.run("(() => { const f = document.getElementById('spell'); f.value = ''; f.focus(); return 1; })()")
     type_into_field(shell, "helo wrold ")
     wait_until(lambda: red_pixels(shell) > 20, 15, "red spelling marks under the misspelt words")
+
+
+@suite.check("the context menu on a misspelt word offers suggestions and the editing items; "
+             "a suggestion corrects the word")
+def menu_spelling(t):
+    shell = t.shell
+    assert shell.run(FIELD) is True
+    type_into_field(shell, "helo wrold ")
+    wait_until(lambda: red_pixels(shell) > 20, 15, "red spelling marks under the misspelt words")
+    # "wrold", in 48 px type after the field's 8 px padding: the second word of the line.
+    items = open_context_menu(shell, at=(200, 40))
+    print("     menu on a misspelt word: %r" % sorted(items))
+    for wanted in ("world", "Ignore Spelling", "Learn Spelling", "Cut", "Copy", "Paste", "Select All"):
+        assert wanted in items, "no %r in %r" % (wanted, sorted(items))
+    assert not [n for n in items if "Window" in n or "Download" in n], sorted(items)
+    choose(items["world"])
+    wait_until(lambda: shell.run("document.getElementById('spell').value") == "helo world ", 15,
+               lambda: "the corrected word, not %r" % shell.run("document.getElementById('spell').value"))
 
 
 if __name__ == "__main__":

@@ -155,6 +155,77 @@ TEST(NavigationPolicy, ModifiedClicksNeverLoadAnotherSiteInTheWindow) {
   EXPECT_FALSE(plain.open_in_browser);
 }
 
+// A link the user asked for where the page's link listener cannot see it (a click in a
+// frame, the context menu, a drop): the listener's rule, judged against the page the window
+// shows. The app's own pages load in the window; another site goes to the browser; a
+// private attachment goes to the preview.
+struct UserLinkCase {
+  const char* shown;
+  const char* url;
+  bool loads;
+  bool launches;
+  bool previews;
+};
+
+const UserLinkCase kUserLinks[] = {
+    {"https://chat.example.com", "https://chat.example.com/w/x/c/y?q=1", true, false, false},
+    {"https://chat.example.com", "https://other.example.org/page?q=1#f", false, true, false},
+    {"https://chat.example.com", "https://chat.example.com:8443/app", false, true, false},
+    {"https://chat.example.com", "http://other.example.org/", false, true, false},
+    {"https://chat.example.com", "mailto:someone@example.org", false, true, false},
+    {"https://chat.example.com", "https://db.example.net/storage/v1/object/public/downloads/Brindel.dmg", false, true, false},
+    {"https://chat.example.com", "blob:https://chat.example.com/0b6b8c1e", true, false, false},
+    // Private attachments, on any origin and scheme.
+    {"https://chat.example.com", "https://db.example.net/storage/v1/object/sign/files/attachments/a.png?t=1", false, false, true},
+    {"https://chat.example.com", "https://chat.example.com/storage/v1/object/sign/files/attachments/a.pdf", false, false, true},
+    {"https://chat.example.com", "http://db.example.net/storage/v1/object/sign/files/attachments/a.pdf", false, false, true},
+    // Refused anyway.
+    {"https://chat.example.com", "https://user@other.example.org/", false, false, false},
+    {"https://chat.example.com", "https://user@db.example.net/storage/v1/object/attachments/a", false, false, false},
+    {"https://chat.example.com", "javascript:alert(1)", false, false, false},
+    {"https://chat.example.com", "about:blank", false, false, false},
+    {"https://chat.example.com", "data:text/html,x", false, false, false},
+    // On a page of another site (a sign-in page): its own links stay, the app's pages load,
+    // a third site goes to the browser.
+    {"https://id.example.org", "https://id.example.org/consent", true, false, false},
+    {"https://id.example.org", "https://chat.example.com/auth/done", true, false, false},
+    {"https://id.example.org", "https://third.example.net/privacy", false, true, false},
+    {"https://id.example.org", "https://id.example.org:8443/consent", false, true, false},
+    // A window whose page is unknown keeps nothing but the app in place.
+    {"", "https://other.example.org/page", false, true, false},
+    {"null", "https://other.example.org/page", false, true, false},
+};
+
+TEST(NavigationPolicy, LinksTheUserAskedForFollowTheLinkListenersRule) {
+  const Url app = must_parse("https://chat.example.com");
+  using brindel::navigation::LaunchSource;
+  LaunchSource link;
+  link.user_link = true;
+  for (const auto& c : kUserLinks) {
+    const auto decision = brindel::decide_navigation(app, must_parse(c.url), link, c.shown);
+    EXPECT_EQ(decision.allow, c.loads) << c.url << " on " << c.shown;
+    EXPECT_EQ(decision.open_in_browser, c.launches) << c.url << " on " << c.shown;
+    EXPECT_EQ(decision.preview, c.previews) << c.url << " on " << c.shown;
+  }
+  // What the page does by itself keeps the classification's answer, whatever it shows: an
+  // https page of another site loads in the window (a sign-in page, location.replace).
+  for (const char* shown : {"https://chat.example.com", "https://id.example.org", ""}) {
+    const auto own = brindel::decide_navigation(app, must_parse("https://other.example.org/page"), {}, shown);
+    EXPECT_TRUE(own.allow) << shown;
+    EXPECT_FALSE(own.open_in_browser || own.preview) << shown;
+    const auto attachment = brindel::decide_navigation(
+        app, must_parse("https://db.example.net/storage/v1/object/sign/files/attachments/a.png"), {}, shown);
+    EXPECT_TRUE(attachment.allow) << shown;
+    EXPECT_FALSE(attachment.preview) << shown;
+  }
+}
+
+TEST(NavigationPolicy, ThePreviewScriptCarriesTheAddressAsAStringLiteral) {
+  EXPECT_EQ(brindel::attachment_preview_script(
+                must_parse("https://db.example.net/storage/v1/object/sign/files/attachments/a.png?t=\"x'</script>")),
+            "window.open(\"https://db.example.net/storage/v1/object/sign/files/attachments/a.png?t=%22x%27%3C/script%3E\");");
+}
+
 TEST(NavigationPolicy, MainWindowAddressIsTheApp) {
   const Url app = must_parse("https://chat.example.com");
   auto main = brindel::url::parse("app", &app);

@@ -75,3 +75,40 @@ test('the top document and a frame of its origin keep the engine dialogs', async
   alert('top');
   eq(await reportedDialogs(), ['top']);
 });
+
+// Every way a page or a frame of its origin reaches the window's close: none closes it, and
+// none undoes the replacement. The engine would tear the page down at once (its storage
+// goes), so a close that got through would show here.
+test('no script of the page or of a frame of its origin closes the window', async () => {
+  localStorage.setItem('brindel-close-probe', 'kept');
+  const calls = [
+    () => window.close(),
+    () => self.close(),
+    () => Window.prototype.close?.call(window),
+    () => Function.prototype.call.call(window.close, window),
+  ];
+  for (const call of calls) call();
+  const undo = [delete window.close];
+  try {
+    Object.defineProperty(window, 'close', { value: () => 'mine' });
+  } catch (e) {
+    undo.push(e.name);
+  }
+  window.close = () => 'mine';
+  undo.push(String(window.close).includes('mine'));
+  const report = await frameReport((f) => {
+    f.srcdoc = '<body><script>top.close(); parent.close(); close.call(top); ' +
+      'const child = document.body.appendChild(document.createElement("iframe")).contentWindow; ' +
+      'child.close.call(top); parent.postMessage({ closed: top.closed }, "*")</script>';
+  }, 'a same-origin frame');
+  const fresh = document.body.appendChild(document.createElement('iframe'));
+  fresh.contentWindow.close.call(window);
+  fresh.remove();
+  eq(
+    { closed: window.closed, storage: localStorage.getItem('brindel-close-probe'), undo, frame: report },
+    { closed: false, storage: 'kept', undo: [false, 'TypeError', false], frame: { closed: false } },
+  );
+  // A request still goes out: a page the engine tore down gets "Load failed".
+  eq((await fetch('/app')).ok, true);
+  localStorage.removeItem('brindel-close-probe');
+});

@@ -18,19 +18,37 @@ constexpr guint kOpenElsewhereKeys =
     GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK;
 constexpr guint kMiddleButton = 2;
 
-// WebKitGTK does not say which frame a navigation belongs to, so any navigation may be a
-// subframe's; a request for a new window is the page's own call.
-navigation::LaunchSource source_of(WebKitNavigationAction* action, bool new_window) {
+}  // namespace
+
+// WebKitGTK does not say which frame a navigation belongs to (it names a frame only as the
+// target of a request for a new window), so any navigation may be a subframe's; a request
+// for a new window is the page's own call. It does say what started
+// a navigation: a link the user clicked (in the page or in any of its frames) comes with
+// the user's gesture, and the engine's own "Open Link" of the context menu with the
+// button that opened the menu but no gesture. A page script cannot give its own loads the
+// first, and giving them the second only sends them to the browser, on the user's presses.
+navigation::LaunchSource PageDelegate::source_of(WebKitNavigationAction* action, bool new_window, const url::Url* url) {
   navigation::LaunchSource source;
-  source.user_gesture = action && webkit_navigation_action_is_user_gesture(action);
+  if (!action) return source;
+  const bool gesture = webkit_navigation_action_is_user_gesture(action);
+  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  const bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  const guint button = webkit_navigation_action_get_mouse_button(action);
+  source.user_gesture = gesture;
   source.may_be_subframe = !new_window;
   // The engine follows such a click in place: the page's own link listener leaves it alone.
-  source.modified_click = action &&
-                          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                          (webkit_navigation_action_get_mouse_button(action) == kMiddleButton ||
-                           (webkit_navigation_action_get_modifiers(action) & kOpenElsewhereKeys) != 0);
+  source.modified_click =
+      link && (button == kMiddleButton || (webkit_navigation_action_get_modifiers(action) & kOpenElsewhereKeys) != 0);
+  if (!new_window && !webkit_navigation_action_is_redirect(action)) {
+    source.user_link = (link && (gesture || button != 0)) ||
+                       (type == WEBKIT_NAVIGATION_TYPE_OTHER && !gesture && url && drops_.take(*url));
+  }
+  // What the user asked for may open the browser on the press that asked for it.
+  source.user_gesture = source.user_gesture || source.user_link;
   return source;
 }
+
+namespace {
 
 permissions::MediaRequest media_request_kind(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
@@ -44,7 +62,7 @@ permissions::MediaRequest media_request_kind(WebKitPermissionRequest* request) {
 
 }  // namespace
 
-PageDelegate::PageDelegate(WindowParts& parts) : parts_(parts) {
+PageDelegate::PageDelegate(WindowParts& parts, DroppedLinks& drops) : parts_(parts), drops_(drops) {
   connections_.connect(parts_.web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   connections_.connect(parts_.web_view, "create", G_CALLBACK(on_create), this);
   connections_.connect(parts_.web_view, "notify::title", G_CALLBACK(on_title), this);
@@ -64,11 +82,14 @@ gboolean PageDelegate::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     const auto url = url::parse(uri_of(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // Refused here, so the engine never follows up with a "create" for it.
-      if (url && self->parts_.spec->on_new_window) self->parts_.spec->on_new_window(*url, source_of(action, true));
+      if (url && self->parts_.spec->on_new_window) {
+        self->parts_.spec->on_new_window(*url, self->source_of(action, true, &*url));
+      }
       webkit_policy_decision_ignore(decision);
       return true;
     }
-    const bool allow = url && self->parts_.spec->on_navigation && self->parts_.spec->on_navigation(*url, source_of(action, false));
+    const bool allow = url && self->parts_.spec->on_navigation &&
+                       self->parts_.spec->on_navigation(*url, self->source_of(action, false, &*url));
     if (allow) {
       webkit_policy_decision_use(decision);
     } else {
@@ -85,7 +106,7 @@ GtkWidget* PageDelegate::on_create(WebKitWebView*, WebKitNavigationAction* actio
   auto* self = static_cast<PageDelegate*>(data);
   guarded([&] {
     const auto url = url::parse(uri_of(action));
-    if (url && self->parts_.spec->on_new_window) self->parts_.spec->on_new_window(*url, source_of(action, true));
+    if (url && self->parts_.spec->on_new_window) self->parts_.spec->on_new_window(*url, self->source_of(action, true, &*url));
   });
   return nullptr;
 }

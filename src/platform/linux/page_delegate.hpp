@@ -2,6 +2,8 @@
 // The one place where the page's requests get their answers: where it may navigate, what
 // becomes of a new window, its title, its use of devices. The decisions are the portable
 // shell's (the spec's handlers) and the core's; this carries them to WebKit.
+#include "core/launch_guard.hpp"
+#include "platform/linux/dropped_links.hpp"
 #include "platform/linux/glib/sources.hpp"
 #include "platform/linux/window_parts.hpp"
 
@@ -9,7 +11,7 @@ namespace brindel::gtk {
 
 class PageDelegate final : public WindowFeature {
  public:
-  explicit PageDelegate(WindowParts& parts);
+  PageDelegate(WindowParts& parts, DroppedLinks& drops);
 
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
@@ -17,7 +19,10 @@ class PageDelegate final : public WindowFeature {
   static void on_title(GObject*, GParamSpec*, gpointer);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer);
 
+  navigation::LaunchSource source_of(WebKitNavigationAction* action, bool new_window, const url::Url* url);
+
   WindowParts& parts_;
+  DroppedLinks& drops_;
   Connections connections_;
 };
 

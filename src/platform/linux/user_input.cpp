@@ -9,9 +9,12 @@ UserInput::UserInput(WindowParts& parts) : parts_(parts) {
   connections_.connect(parts_.window, "key-press-event", G_CALLBACK(on_key), this);
   connections_.connect(parts_.web_view, "button-press-event", G_CALLBACK(on_button), this);
   connections_.connect(parts_.web_view, "touch-event", G_CALLBACK(on_touch), this);
+  connections_.connect(parts_.web_view, "drag-drop", G_CALLBACK(on_drop), this);
 }
 
 void UserInput::listen(std::function<void(const Press&)> listener) { listeners_.push_back(std::move(listener)); }
+
+void UserInput::chose_from_menu() noexcept { heard({Press::Kind::MenuItem, false}); }
 
 void UserInput::heard(const Press& press) noexcept {
   guarded([&] {
@@ -42,6 +45,12 @@ gboolean UserInput::on_button(GtkWidget*, GdkEventButton* event, gpointer data) 
 
 gboolean UserInput::on_touch(GtkWidget*, GdkEvent* event, gpointer data) {
   if (event->type == GDK_TOUCH_BEGIN) static_cast<UserInput*>(data)->heard({Press::Kind::Touch, true});
+  return FALSE;
+}
+
+gboolean UserInput::on_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
+  // The release of the button that ends a drag from another window reaches only this.
+  static_cast<UserInput*>(data)->heard({Press::Kind::Drop, true});
   return FALSE;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/linux/window_features.hpp"
 
+#include "platform/linux/download_gate.hpp"
 #include "platform/linux/download_placer.hpp"
+#include "platform/linux/dropped_links.hpp"
 #include "platform/linux/page_bar.hpp"
+#include "platform/linux/page_close.hpp"
 #include "platform/linux/page_delegate.hpp"
 #include "platform/linux/page_dialogs.hpp"
+#include "platform/linux/page_menu.hpp"
 #include "platform/linux/page_recovery.hpp"
 #include "platform/linux/sandbox_sweeper.hpp"
 #include "platform/linux/shell_keys.hpp"
@@ -26,10 +30,18 @@ Feature& WindowFeatures::attach(Needs&... needs) {
 //   that takes an event (returns TRUE) ends it. So UserInput comes first, to hear every
 //   press, also of a key the shell then takes for itself; ShellKeys comes before anything
 //   else that listens to keys.
+// - The page's delegate answers every navigation decision and ends it: features that only
+//   hear those decisions (DownloadGate) come before it.
+// - DownloadGate comes before DownloadPlacer: it ends the emission for a download it
+//   refuses, so the placer never places nor announces one.
 // - Bars above the page appear in the order their features are attached.
 WindowFeatures::WindowFeatures(WindowParts& parts) : parts_(parts) {
   auto& input = attach<UserInput>();
-  attach<PageDelegate>();
+  attach<DownloadGate>(input);
+  auto& drops = attach<DroppedLinks>();
+  attach<PageDelegate>(drops);
+  attach<PageMenu>(input);
+  attach<PageClose>();
   auto& bar = attach<PageBar>();
   auto& dialogs = attach<PageDialogs>(input);
   auto& recovery = attach<PageRecovery>(bar, dialogs);
