@@ -237,6 +237,8 @@ class PageServer:
         # While cleared, a request for the app page waits (up to 30 s) for it to be set.
         self.app_gate = threading.Event()
         self.app_gate.set()
+        # Paths a check answers itself: path -> function(handler), which sends the response.
+        self.routes = {}
         self.commands = queue.Queue()
         self.command_ids = 0  # the id of the last command sent
         self.lock = threading.Lock()
@@ -300,6 +302,8 @@ class PageServer:
                         self.send(*page)
                     else:
                         self.send(page)
+                elif path in outer.routes:
+                    outer.routes[path](self)
                 elif path == "/next":
                     code = ""
                     # The queue of this generation: a long poll still waiting when the next

@@ -170,7 +170,7 @@ BAD_FILES = [
     ("garbage", bytes(range(256)) * 8),
     ("absurd", json.dumps({"window": {"width": 10 ** 12, "height": -3, "x": "left", "y": 10 ** 30,
                                       "maximized": "yes", "frame": [1, 2]},
-                           "zoom": 1e308}).encode()),
+                           "zoom": 1e308, "downloads": {"file": "/etc/passwd"}}).encode()),
     ("nested deep", b"[" * 100000 + b"]" * 100000),
     ("an array", b"[1, 2, 3]\n"),
     ("empty", b""),

@@ -1,6 +1,7 @@
 #include "platform/linux/window_features.hpp"
 
 #include "platform/linux/download_gate.hpp"
+#include "platform/linux/download_journal.hpp"
 #include "platform/linux/download_placer.hpp"
 #include "platform/linux/dropped_links.hpp"
 #include "platform/linux/page_bar.hpp"
@@ -51,6 +52,7 @@ WindowFeatures::WindowFeatures(WindowParts& parts) : parts_(parts) {
   auto& recovery = attach<PageRecovery>(bar, dialogs);
   attach<ShellKeys>(recovery);
   attach<DownloadPlacer>();
+  attach<DownloadJournal>();
   attach<SandboxSweeper>();
   attach<WindowPlacement>();
   attach<ZoomMemory>();
