@@ -174,6 +174,8 @@ BAD_FILES = [
     ("nested deep", b"[" * 100000 + b"]" * 100000),
     ("an array", b"[1, 2, 3]\n"),
     ("empty", b""),
+    # No file to read at all: a reader that waited for a writer would never start.
+    ("a FIFO", None),
 ]
 
 
@@ -184,7 +186,10 @@ def bad_state_files(t):
     for what, content in BAD_FILES + [("missing", None)]:
         home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
         path = state_file(t, home)
-        if content is not None:
+        if what == "a FIFO":
+            os.makedirs(os.path.dirname(path))
+            os.mkfifo(path, 0o600)
+        elif content is not None:
             os.makedirs(os.path.dirname(path))
             with open(path, "wb") as f:
                 f.write(content)
@@ -194,7 +199,7 @@ def bad_state_files(t):
         assert shell.run("window.innerWidth") >= 900, what  # at 100 %, in a window 1016 wide
         kept = quit_and_read(t, shell, path)
         assert sorted(kept) == ["window"] and kept["window"]["maximized"] is False, (what, kept)
-        assert mode(path) == 0o600, (what, oct(mode(path)))
+        assert stat.S_ISREG(os.stat(path).st_mode) and mode(path) == 0o600, (what, oct(os.stat(path).st_mode))
 
 
 @suite.check("XDG_STATE_HOME names the folder the state file goes in", shell=False)
@@ -210,8 +215,6 @@ def state_home(t):
 
 if __name__ == "__main__":
     WindowManager()
-    Panel(PANEL)
     desktop = Desktop()
-    wait_until(lambda: (desktop.work_area() or (0, 0))[1] == PANEL, 15,
-               lambda: "the window manager to leave the panel out of the work area (%r)" % (desktop.work_area(),))
+    Panel(PANEL).wait_reserved(desktop)
     suite.main()

@@ -6,6 +6,7 @@ state, the work area) is read as a pager reads it, from the EWMH properties."""
 import atexit
 import os
 import subprocess
+import time
 
 from Xlib import X, XK, Xatom  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
@@ -77,16 +78,39 @@ class Panel:
         width = 8192  # the window manager cuts the strip to the screen, whatever its size
         self.window = screen.root.create_window(0, 0, width, height, 0, screen.root_depth,
                                                 background_pixel=screen.black_pixel)
+        self.height, self.width = height, width
         atom = self.display.intern_atom
         self.window.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [atom("_NET_WM_WINDOW_TYPE_DOCK")])
-        # left, right, top, bottom, then the start and end of each strip along its edge.
-        self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
-                                    [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
-        self.window.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, height, 0])
+        self._reserve()
         self.window.set_wm_name("panel")
         self.window.map()
         self.display.sync()
         atexit.register(self.close)
+
+    def _reserve(self):
+        atom = self.display.intern_atom
+        # left, right, top, bottom, then the start and end of each strip along its edge.
+        self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                                    [0, 0, self.height, 0, 0, 0, 0, 0, 0, self.width - 1, 0, 0])
+        self.window.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, self.height, 0])
+        self.display.sync()
+
+    def wait_reserved(self, desktop, timeout=60):
+        """Waits until the window manager's work area leaves the panel's strip out. A window
+        manager still starting up may read the strip before it handles its changes: the
+        panel says it again every few seconds, as a panel that resizes does."""
+        said = [time.monotonic()]
+
+        def reserved():
+            area = desktop.work_area()
+            if area and area[1] == self.height:
+                return area
+            if time.monotonic() - said[0] > 3:
+                self._reserve()
+                said[0] = time.monotonic()
+            return None
+        return wait_until(reserved, timeout,
+                          lambda: "the window manager to leave the panel out of the work area (%r)" % (desktop.work_area(),))
 
     def close(self):
         try:
