@@ -30,6 +30,23 @@ Step with_dialogs_closed(Step step) {
   return step;
 }
 
+std::string_view without_fragment(std::string_view uri) { return uri.substr(0, uri.find('#')); }
+
+// Problems whose bar counts down to the next attempt at the page.
+bool retried(std::optional<notices::PageProblem> problem) {
+  using notices::PageProblem;
+  return problem == PageProblem::CannotReach || problem == PageProblem::Insecure ||
+         problem == PageProblem::SentElsewhere || problem == PageProblem::ProcessEnded;
+}
+
+// Where a page the app page led to is, as the bar names it; empty for an address no
+// browser opens (the bar then offers no button for it).
+std::string browser_address(const Result<url::Url>& url) {
+  if (!url || !url->host() || url->host()->empty() || url->has_credentials()) return {};
+  if (url->scheme() != "http" && url->scheme() != "https") return {};
+  return url->host_with_port();
+}
+
 }  // namespace
 
 PageLife::PageLife(std::string app_page, RetryBackoff::Policy backoff, FailedLoad failed_load)
@@ -48,8 +65,32 @@ Step PageLife::process_ended(Clock::time_point now, Ended how, std::string_view 
   return with_dialogs_closed({});
 }
 
+bool PageLife::is_app_page(std::string_view uri) const {
+  return !uri.empty() && without_fragment(uri) == without_fragment(app_page_);
+}
+
+// A load of the app page itself that the policy stopped on another origin: the server (or
+// a network in between) sent it there. Other pages of the app that lead elsewhere are the
+// app's own business, and trying them again could repeat whatever they do.
+bool PageLife::sent_away(std::string_view failing_uri) const {
+  return is_app_page(loading_) && !app_origin_.empty() && origin_of(failing_uri) != app_origin_;
+}
+
 Step PageLife::load_failed(Clock::time_point now, std::string_view failing_uri, const Failure& failure) {
-  if (failure.deliberate || failing_uri.empty()) return {};
+  if (failure.refused && sent_away(failing_uri)) {
+    // No engine shows an error text for a refusal: the wait starts now.
+    error_text_ = ErrorText::None;
+    failed_quietly_ = true;
+    reload_pending_ = false;
+    schedule_retry(now, loading_);
+    start_retry_wait(now);
+    const auto target = url::parse(failing_uri);
+    const std::string where = browser_address(target);
+    show(notices::PageProblem::SentElsewhere, where);
+    sent_to_ = where.empty() ? std::string() : target->href();
+    return {};
+  }
+  if (failure.deliberate || failure.refused || failing_uri.empty()) return {};
   const bool error_text = failed_load_ == FailedLoad::ShowsErrorText;
   if (error_text) error_text_ = ErrorText::Due;
   reload_pending_ = false;
@@ -57,15 +98,23 @@ Step PageLife::load_failed(Clock::time_point now, std::string_view failing_uri, 
     schedule_retry(now, std::string(failing_uri));
     // Nothing loads in the failed page's place, so the wait runs from now.
     if (!error_text) start_retry_wait(now);
-    show(notices::PageProblem::CannotReach, failure.message);
+    if (failure.certificate) {
+      const auto url = url::parse(failing_uri);
+      show(notices::PageProblem::Insecure,
+           notices::certificate_reason(*failure.certificate, url ? url->host_with_port() : std::string(failing_uri)));
+    } else {
+      show(notices::PageProblem::CannotReach, failure.message);
+    }
   }
   return {};
 }
 
-Step PageLife::load_changed(Clock::time_point now, Load event) {
+Step PageLife::load_changed(Clock::time_point now, Load event, std::string_view uri) {
   switch (event) {
     case Load::Started:
       reload_pending_ = false;
+      failed_quietly_ = false;
+      loading_ = uri;
       if (error_text_ == ErrorText::Due) error_text_ = ErrorText::Loading;
       break;
     case Load::Committed:
@@ -75,12 +124,11 @@ Step PageLife::load_changed(Clock::time_point now, Load event) {
       if (error_text_ == ErrorText::Loading) {
         error_text_ = ErrorText::None;
         start_retry_wait(now);
+      } else if (failed_quietly_) {
+        failed_quietly_ = false;  // the end of the load that failed: no page came up
       } else if (error_text_ == ErrorText::None) {
         backoff_.page_up(now);
-        if (!retry_ && (problem_ == notices::PageProblem::CannotReach ||
-                        problem_ == notices::PageProblem::ProcessEnded)) {
-          hide();
-        }
+        if (!retry_ && retried(problem_)) hide();
       }
       break;
   }
@@ -115,6 +163,13 @@ Step PageLife::reload(Clock::time_point, bool bypass_cache) {
   // The user is leaving this page load: whatever it still asks is answered at once.
   step.stop_dialogs = true;
   return step;
+}
+
+Step PageLife::notice_action(Clock::time_point now) {
+  if (problem_ == notices::PageProblem::SentElsewhere && !sent_to_.empty()) {
+    return Step{Step::Do::OpenInBrowser, sent_to_};
+  }
+  return reload(now, false);
 }
 
 Step PageLife::dialog_requested(Clock::time_point, bool leave_page) {
@@ -167,9 +222,7 @@ std::optional<Clock::time_point> PageLife::next_tick(Clock::time_point now) cons
   const auto sooner = [&next](Clock::time_point when) { next = next ? std::min(*next, when) : when; };
   if (retry_ && retry_->due) {
     sooner(*retry_->due);
-    if (problem_ == notices::PageProblem::CannotReach || problem_ == notices::PageProblem::ProcessEnded) {
-      sooner(next_second(*retry_->due, now));
-    }
+    if (retried(problem_)) sooner(next_second(*retry_->due, now));
   }
   if (unresponsive_since_) {
     const auto restart_at = *unresponsive_since_ + kRestartUnresponsiveAfter;
@@ -185,6 +238,8 @@ std::optional<notices::PageNotice> PageLife::notice(Clock::time_point now) const
   std::optional<std::chrono::seconds> left;
   switch (*problem_) {
     case PageProblem::CannotReach:
+    case PageProblem::Insecure:
+    case PageProblem::SentElsewhere:
     case PageProblem::ProcessEnded:
       if (retry_ && retry_->due) {
         left = seconds_until(*retry_->due, now);
@@ -263,11 +318,13 @@ Step PageLife::restart(bool by_user) {
 void PageLife::show(notices::PageProblem problem, std::string reason) {
   problem_ = problem;
   reason_ = std::move(reason);
+  sent_to_.clear();
 }
 
 void PageLife::hide() noexcept {
   problem_.reset();
   reason_.clear();
+  sent_to_.clear();
 }
 
 }  // namespace brindel::page_life

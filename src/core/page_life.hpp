@@ -6,15 +6,17 @@
 // watch. Pure: the backend reports what the engine says, with the time, and carries out the
 // step it gets back; tables drive it in the tests.
 //
-// The app page comes back by itself after its process died and after a load failed for
-// want of the server or the network, on the back-off's schedule, at once when the network
-// returns. A page that stops answering is restarted by F5, or by the shell once it has not
+// The app page comes back by itself after its process died, after a load failed for want
+// of the server or the network or for its server's certificate, and after loading it led
+// to a page the window does not show (a network's sign-in page), on the back-off's
+// schedule, at once when the network returns. A page that stops answering is restarted by F5, or by the shell once it has not
 // answered for `kRestartUnresponsiveAfter`. What the bar above the page says follows from
 // the state: `notice`.
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/page_notice.hpp"
 #include "core/retry_backoff.hpp"
@@ -49,11 +51,19 @@ enum class Load { Started, Committed, Finished };
 enum class FailedLoad { ShowsErrorText, ShowsNothing };
 
 struct Failure {
+  Failure() = default;
+  Failure(bool deliberate_, std::string message_) : deliberate(deliberate_), message(std::move(message_)) {}
+
   // Someone's decision rather than a fault (a cancelled load, a policy refusal, a
   // download): nothing to retry, and the engine shows no error text.
   bool deliberate = false;
   // The engine's words for it.
   std::string message;
+  // The shell's navigation policy refused the page the load led to (the failing URI): a
+  // redirect to a page the window does not show. Deliberate too: no error text follows.
+  bool refused = false;
+  // The server's certificate was refused, and why.
+  std::optional<notices::CertificateTrouble> certificate;
 };
 
 // What the backend does now.
@@ -67,6 +77,8 @@ struct Step {
     // End the page's process and load the app page in a new one. Never from inside an
     // engine callback that waits for an answer: the backend runs it once that returned.
     Restart,
+    // Hand `uri` to the system's browser: the user asked for it with the bar's button.
+    OpenInBrowser,
   };
   Do action = Do::Nothing;
   std::string uri;
@@ -93,12 +105,17 @@ class PageLife {
   // The engine's reports.
   Step process_ended(Clock::time_point now, Ended how, std::string_view shown_uri);
   Step load_failed(Clock::time_point now, std::string_view failing_uri, const Failure& failure);
-  Step load_changed(Clock::time_point now, Load event);
+  // `uri` is what the web view shows as the event comes: for Started, the page the load is
+  // for.
+  Step load_changed(Clock::time_point now, Load event, std::string_view uri = {});
   Step network_available(Clock::time_point now);
   Step engine_responsive(Clock::time_point now, bool responsive);
 
-  // The user asks for a reload (F5, Ctrl+R, the bar's button).
+  // The user asks for a reload (F5, Ctrl+R).
   Step reload(Clock::time_point now, bool bypass_cache);
+  // The user chose the bar's button: a reload, or the page the app page led to opened in
+  // the browser.
+  Step notice_action(Clock::time_point now);
   // The page asks for a script dialog; `leave_page` for the leave-page question.
   Step dialog_requested(Clock::time_point now, bool leave_page);
   // A dialog of the page waits for the user (or no longer does): a page waiting on the
@@ -136,6 +153,8 @@ class PageLife {
   // After a failed load the engine loads its error text in a load of its own.
   enum class ErrorText { None, Due, Loading };
 
+  bool is_app_page(std::string_view uri) const;
+  bool sent_away(std::string_view failing_uri) const;
   void schedule_retry(Clock::time_point now, std::string uri);
   void start_retry_wait(Clock::time_point now);
   Step retry_now();
@@ -151,6 +170,10 @@ class PageLife {
   FailedLoad failed_load_;
   std::optional<Retry> retry_;
   ErrorText error_text_ = ErrorText::None;
+  // The main frame's load under way, as it started.
+  std::string loading_;
+  // The load under way failed without an error text: its end is no page that came up.
+  bool failed_quietly_ = false;
 
   bool engine_unresponsive_ = false;
   bool probe_overdue_ = false;
@@ -164,6 +187,8 @@ class PageLife {
 
   std::optional<notices::PageProblem> problem_;
   std::string reason_;
+  // Where the app page led, while the bar offers to open it in the browser.
+  std::string sent_to_;
 };
 
 }  // namespace brindel::page_life

@@ -31,12 +31,34 @@ std::string in_time(std::chrono::seconds left) {
   return text;
 }
 
+std::string certificate_reason(const CertificateTrouble& trouble, std::string_view host) {
+  const std::string of = "The certificate of " + std::string(host);
+  if (trouble.revoked) return of + " has been revoked by its issuer.";
+  if (trouble.unknown_issuer) return of + " is not from an issuer this computer trusts.";
+  if (trouble.wrong_name) return of + " was issued for another name.";
+  if (trouble.expired) return of + " has expired, or this computer's clock is wrong.";
+  if (trouble.not_yet_valid) return of + " is not valid yet, or this computer's clock is wrong.";
+  if (trouble.insecure_algorithm) return of + " is signed with an insecure algorithm.";
+  return of + " could not be verified.";
+}
+
 PageNotice compose(PageProblem problem, std::string_view reason, std::optional<std::chrono::seconds> left) {
   const std::string why = sentence(reason);
   const std::string because = why.empty() ? std::string() : why + " ";
   switch (problem) {
     case PageProblem::CannotReach:
       return {"Brindel cannot reach the chat.", because + when("Trying again", left), "Try now"};
+    case PageProblem::Insecure:
+      return {"The connection to the chat is not secure.", because + when("Trying again", left), "Try now"};
+    case PageProblem::SentElsewhere:
+      if (why.empty()) {
+        return {"The chat's address led to another site.",
+                "Brindel was sent to an address it does not open. " + when("Trying again", left), "Try now"};
+      }
+      return {"The chat's address led to another site.",
+              "Brindel was sent to " + std::string(reason) + ", perhaps the sign-in page of this network. " +
+                  when("Trying the chat again", left),
+              "Open in browser"};
     case PageProblem::ProcessEnded:
       return {"The chat stopped unexpectedly.", because + when("Starting it again", left), "Try now"};
     case PageProblem::NotResponding:

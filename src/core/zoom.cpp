@@ -1,7 +1,10 @@
 #include "core/zoom.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <nlohmann/json.hpp>
 
 namespace brindel::zoom {
 namespace {
@@ -24,6 +27,20 @@ double next_level(double current, Step step) noexcept {
     if (*it < current - kSlack) return *it;
   }
   return kMinimum;
+}
+
+std::optional<double> read_level(std::string_view text) {
+  const auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!value.is_number()) return std::nullopt;
+  const double level = value.get<double>();
+  if (!std::isfinite(level) || level < kMinimum - kSlack || level > kMaximum + kSlack) return std::nullopt;
+  return std::clamp(level, kMinimum, kMaximum);
+}
+
+std::string write_level(double level) {
+  if (!std::isfinite(level)) level = 1.0;
+  // Two decimals: the steps have no more, and a level like 1.1000000000000001 reads badly.
+  return nlohmann::json(std::round(std::clamp(level, kMinimum, kMaximum) * 100.0) / 100.0).dump();
 }
 
 }  // namespace brindel::zoom

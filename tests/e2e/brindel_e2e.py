@@ -237,6 +237,9 @@ class PageServer:
         # While cleared, a request for the app page waits (up to 30 s) for it to be set.
         self.app_gate = threading.Event()
         self.app_gate.set()
+        # Paths a check answers itself, before any other: path -> function(handler), which
+        # sends the response.
+        self.routes = {}
         self.commands = queue.Queue()
         self.command_ids = 0  # the id of the last command sent
         self.lock = threading.Lock()
@@ -274,7 +277,9 @@ class PageServer:
             def do_GET(self):
                 path = self.path.split("?")[0]
                 current = outer.generation
-                if path == "/app":
+                if path in outer.routes:
+                    outer.routes[path](self)
+                elif path == "/app":
                     outer.app_gate.wait(30)
                     with outer.lock:
                         outer.app_cookies.append(self.headers.get("Cookie"))
@@ -841,6 +846,8 @@ def parse_options():
     ap.add_argument("--version", required=True, help="the version compiled into the binary")
     ap.add_argument("--origin", required=True, help="the app origin compiled into the binary")
     ap.add_argument("--app-id", required=True, help="the application id compiled into the binary")
+    ap.add_argument("--https-binary", help="a build of the same shell whose app origin is --https-origin")
+    ap.add_argument("--https-origin", help="the https app origin of --https-binary, on localhost")
     opts = ap.parse_args()
     m = re.fullmatch(r"http://127\.0\.0\.1:([0-9]+)", opts.origin)
     if not m:
@@ -865,12 +872,13 @@ class Check:
         self._shells = []
         self.shell = None
 
-    def start_shell(self, wrapper=(), home=None, env=None, wait=True):
+    def start_shell(self, wrapper=(), home=None, env=None, wait=True, binary=None):
         """Starts a shell; `home` (the check's own folder) lets a second run find what the
-        first left behind, `env` adds to its environment (None: takes the variable out)."""
+        first left behind, `env` adds to its environment (None: takes the variable out),
+        `binary` is another build of it (--https-binary)."""
         self.server.new_generation()
         log_path = os.path.join(self.tmp, "shell-%d.log" % next(Check._logs))
-        shell = Shell(self.opts.binary, self.server, self._sink, log_path, wrapper, home, env)
+        shell = Shell(binary or self.opts.binary, self.server, self._sink, log_path, wrapper, home, env)
         self._shells.append(shell)
         if wait:
             shell.wait_loaded()

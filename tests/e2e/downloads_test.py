@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Downloads: into the user's download folder, never over an existing file; only on a
-press of the user's, and a page that floods gets a few and one notice."""
+press of the user's, and a page that floods gets a few and one notice; never left looking
+finished when the end of the session cut one off."""
 import http.server
 import json
 import os
 import shutil
+import signal
 import ssl
+import tempfile
 import threading
 
 from brindel_e2e import Skip, Suite, require_free_port, wait_until
@@ -211,6 +214,91 @@ def other_site_frame_flood(t):
     finally:
         httpd.shutdown()
         httpd.server_close()
+
+
+REPORT_BYTES = 1 << 20
+ARRIVED_BYTES = 20 * 1024
+
+
+def serve_report(t, arrives=REPORT_BYTES, held=None):
+    """Serves /files/report.pdf as a download of REPORT_BYTES bytes, of which `arrives` come
+    before the server waits for `held` (an event) and goes away."""
+    def send(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/pdf")
+        handler.send_header("Content-Disposition", 'attachment; filename="report.pdf"')
+        handler.send_header("Content-Length", str(REPORT_BYTES))
+        handler.end_headers()
+        handler.wfile.write(b"%" * arrives)
+        handler.wfile.flush()
+        if held is not None:
+            held.wait(60)
+    t.server.routes["/files/report.pdf"] = send
+
+
+def download_report(shell):
+    shell.run("""(() => { const a = document.createElement('a'); a.href = '/files/report.pdf'; a.download = '';
+                 document.body.append(a); a.click(); a.remove(); return 1; })()""")
+
+
+def sizes(folder):
+    try:
+        return {name: os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder)}
+    except FileNotFoundError:
+        return {}
+
+
+def interrupted_notices(bus):
+    return [a for (a, _) in bus.notifies() if "interrupted" in a[3]]
+
+
+@suite.check("a download Ctrl+C cut off: the next start removes its empty name and its partial and says so once; "
+             "the same file downloads under its own name again; a stranger's files are left alone", shell=False)
+def interrupted_download(t):
+    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    held = threading.Event()
+    serve_report(t, ARRIVED_BYTES, held)
+    try:
+        shell = t.start_shell(home=home)
+        folder = shell.downloads()
+        download_report(shell)
+        wait_until(lambda: sizes(folder) == {"report.pdf": 0, "report.pdf.wkdownload": ARRIVED_BYTES}, 20,
+                   lambda: "the download under way (%r)" % sizes(folder))
+        # Ctrl+C in the terminal the program was started from: every process of it at once.
+        os.killpg(shell.proc.pid, signal.SIGINT)
+        shell.wait_exit()
+    finally:
+        held.set()
+    t.bus.settle_after_exit(shell.pid)
+    assert sizes(folder) == {"report.pdf": 0, "report.pdf.wkdownload": ARRIVED_BYTES}, sizes(folder)
+    # What looks the same but is not the shell's own.
+    for name in ("mine.pdf", "mine.pdf.wkdownload"):
+        with open(os.path.join(folder, name), "w"):
+            pass
+    t.bus.reset()
+
+    again = t.start_shell(home=home)
+    told = wait_until(lambda: interrupted_notices(t.bus), 15, "the notice of the interrupted download")
+    assert [(a[3], a[4]) for a in told] == [(
+        "Download interrupted: report.pdf",
+        "Brindel was closed before the download had finished. Download it again from the chat.")], told
+    assert sizes(folder) == {"mine.pdf": 0, "mine.pdf.wkdownload": 0}, sizes(folder)
+    serve_report(t)
+    download_report(again)
+    wait_until(lambda: sizes(folder).get("report.pdf") == REPORT_BYTES, 20,
+               lambda: "the download again under its own name (%r)" % sizes(folder))
+    assert sorted(sizes(folder)) == ["mine.pdf", "mine.pdf.wkdownload", "report.pdf"], sizes(folder)
+    again.key("ctrl+q")
+    assert again.wait_exit() == 0
+    t.bus.settle_after_exit(again.pid)
+
+    t.bus.reset()
+    third = t.start_shell(home=home)
+    third.key("ctrl+q")
+    assert third.wait_exit() == 0
+    t.bus.settle_after_exit(third.pid)
+    assert not interrupted_notices(t.bus), "told twice: %r" % interrupted_notices(t.bus)
+    assert sorted(sizes(folder)) == ["mine.pdf", "mine.pdf.wkdownload", "report.pdf"], sizes(folder)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""The app page comes back by itself after its web process dies or its server was away, and
-the reload keys reload it."""
+"""The app page comes back by itself after its web process dies, its server was away or a
+network in between sent it to a sign-in page, and the reload keys reload it."""
 import os
+import re
 import signal
 import time
 
-from brindel_e2e import Suite, wait_until
+from brindel_e2e import Suite, wait_until, x
+from native_ui import center, info_bar
 
 suite = Suite("recovery")
 
@@ -85,6 +87,63 @@ def reload_keys(t):
     shell.key("shift+r")
     wait_until(lambda: shell.run("document.getElementById('typed').value") == "rR", 10, "the typed keys")
     assert len(main_loads(t)) == 4
+
+
+PORTAL = "http://portal.example/login?from=brindel"
+
+
+def send_to_portal(t):
+    """/app answers with a redirect to a plain-http page of another host, as a captive
+    portal's network does; returns the list of times it did."""
+    sent = []
+
+    def redirect(handler):
+        sent.append(time.monotonic())
+        handler.send_response(302)
+        handler.send_header("Location", PORTAL)
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+    t.server.routes["/app"] = redirect
+    return sent
+
+
+def bar_text(shell):
+    bar = info_bar(shell.pid)
+    return bar.text if bar else ""
+
+
+@suite.check("the app page sent to a sign-in page of another host: the bar says where, its button opens that page "
+             "in the browser, the app page is tried again with growing pauses and the chat comes back", shell=False)
+def sent_to_sign_in_page(t):
+    sent = send_to_portal(t)
+    try:
+        shell = t.start_shell(wait=False)
+        shell.wid = wait_until(
+            lambda: x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(shell.pid),
+                      "--name", "^Brindel$").split("\n")[0], 30, "the main window")
+        text = wait_until(lambda: "another site" in bar_text(shell) and bar_text(shell), 30,
+                          "the bar to say where the chat's address led")
+        print("the bar: %r" % text)
+        assert re.fullmatch(r"The chat's address led to another site\. Brindel was sent to portal\.example, perhaps the sign-in "
+                            r"page of this network\. Trying the chat again (now…|in \d+ s\.)", text), text
+        assert shell.opener_lines() == [], "opened without a click: %r" % shell.opener_lines()
+        bar = info_bar(shell.pid)
+        assert sorted(bar.buttons) == ["Open in browser"], bar
+        x("xdotool", "mousemove", *map(str, center(bar.buttons["Open in browser"])))
+        x("xdotool", "click", "1")
+        wait_until(lambda: shell.opener_lines(), 10, "the sign-in page to open in the browser")
+        shell.settle_opener()
+        assert shell.opener_lines() == [["1", PORTAL]], shell.opener_lines()
+        # Tried again and again, with growing pauses rather than in a loop.
+        wait_until(lambda: len(sent) >= 4, 30, lambda: "the app page to be tried again (%d tries)" % len(sent))
+        pauses = [round(b - a, 1) for a, b in zip(sent, sent[1:])]
+        print("pauses between tries: %r" % pauses)
+        assert pauses[-1] >= 1.5 and pauses == sorted(pauses, key=lambda p: round(p)), pauses
+    finally:
+        # The network lets the chat through.
+        t.server.routes.pop("/app", None)
+    shell.wait_loaded(timeout=30)
+    wait_until(lambda: info_bar(shell.pid) is None, 10, lambda: "the bar to go, not %r" % bar_text(shell))
 
 
 if __name__ == "__main__":

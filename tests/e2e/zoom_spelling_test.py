@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Zoom keys on the real window, the keys an editable field keeps, and spell checking (its
-marks, and its suggestions in the context menu)."""
+"""Zoom keys on the real window, the zoom kept from one run to the next, the keys an
+editable field keeps, and spell checking (its marks, and its suggestions in the context
+menu)."""
 import os
+import tempfile
 
 import gi
 
@@ -56,6 +58,30 @@ def zoom_bounds(t):
         zoom_after(shell, "ctrl+equal", level)
     shell.key("ctrl+equal")
     zoom_after(shell, "ctrl+minus", 2.5)
+
+
+@suite.check("the zoom level comes back at the next start, and so does 100 % once reset", shell=False)
+def zoom_comes_back(t):
+    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    shell = t.start_shell(home=home)
+    start_zoom(shell)
+    unzoomed = shell.run("window.__e2eWidth")
+    zoom_after(shell, "ctrl+equal", 1.1)
+    zoom_after(shell, "ctrl+equal", 1.25)
+    shell.key("ctrl+q")
+    assert shell.wait_exit() == 0
+
+    again = t.start_shell(home=home)
+    level = unzoomed / again.run("window.innerWidth")
+    assert abs(level - 1.25) < 0.02, "the page starts at %.3f, not 1.25" % level
+    again.run("window.__e2eWidth = %d" % unzoomed)
+    zoom_after(again, "ctrl+0", 1.0)
+    again.key("ctrl+q")
+    assert again.wait_exit() == 0
+
+    third = t.start_shell(home=home)
+    level = unzoomed / third.run("window.innerWidth")
+    assert abs(level - 1.0) < 0.02, "the page starts at %.3f, not 1" % level
 
 
 @suite.check("in a text field: Ctrl+= zooms without typing; typing, Ctrl+A and Ctrl+Z reach the field")

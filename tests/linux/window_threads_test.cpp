@@ -153,7 +153,7 @@ TEST(MainWindowThreads, AnyThreadOperationsFromAnotherThread) {
     std::lock_guard lock(titles->mutex);
     titles->seen.emplace_back(std::string(title), std::this_thread::get_id());
   };
-  auto created = GtkMainWindow::create(nullptr, std::move(spec), brindel::gtk::WindowServices{launcher, nullptr, nullptr});
+  auto created = GtkMainWindow::create(nullptr, std::move(spec), brindel::gtk::WindowServices{launcher, nullptr, nullptr, nullptr, nullptr});
   ASSERT_TRUE(created) << created.error().message;
   std::shared_ptr<GtkMainWindow> window = *created;
   GtkWindow* gtk_window = only_toplevel();

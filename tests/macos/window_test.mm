@@ -417,6 +417,61 @@ TEST(MacPageWatch, DeliberateFailuresAndOtherSitesAreNotRetried) {
   });
 }
 
+TEST(MacPageWatch, TheServersCertificateIsNamedAndTheAppPageTriedAgain) {
+  struct Case {
+    long code;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {-1203, "The certificate of chat.example is not from an issuer this computer trusts. Trying again now…"},
+      {-1201, "The certificate of chat.example has expired, or this computer's clock is wrong. Trying again now…"},
+      {-1204, "The certificate of chat.example is not valid yet, or this computer's clock is wrong. Trying again now…"},
+      {-1202, "The certificate of chat.example could not be verified. Trying again now…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    in_child([&c] {
+      install();
+      FakeWatchHost host;
+      auto watch = std::make_shared<PageWatch>(host, kApp, &fake_now);
+      watch->load_started();
+      watch->load_failed(static_cast<NSError*>(make_error("NSURLErrorDomain", c.code, "An SSL error has occurred.", kApp)));
+      ASSERT_TRUE(host.notice());
+      EXPECT_EQ(host.notice()->headline, "The connection to the chat is not secure.");
+      EXPECT_EQ(host.detail(), c.detail);
+      EXPECT_EQ(host.notice()->action, "Try now");
+      advance(0s);
+      EXPECT_THAT(host.loads(), ElementsAre(kApp));
+    });
+  }
+}
+
+TEST(MacPageWatch, TheAppPageSentToAnotherSitesPageIsToldAndTriedAgain) {
+  in_child([] {
+    install();
+    FakeWatchHost host;
+    auto watch = std::make_shared<PageWatch>(host, kApp, &fake_now);
+    watch->load_started();
+    // The policy refused where the server's redirect led.
+    watch->load_failed(static_cast<NSError*>(
+        make_error("WebKitErrorDomain", 102, "Frame load interrupted", "http://portal.example/login")));
+    ASSERT_TRUE(host.notice());
+    EXPECT_EQ(host.notice()->headline, "The chat's address led to another site.");
+    EXPECT_EQ(host.detail(),
+              "Brindel was sent to portal.example, perhaps the sign-in page of this network. Trying the chat again now…");
+    EXPECT_EQ(host.notice()->action, "Open in browser");
+    advance(0s);
+    EXPECT_THAT(host.loads(), ElementsAre(kApp));
+    watch->load_started();
+    watch->load_failed(static_cast<NSError*>(
+        make_error("WebKitErrorDomain", 102, "Frame load interrupted", "http://portal.example/login")));
+    advance(999ms);
+    EXPECT_EQ(host.loads().size(), 1U) << "the back-off as for any failure";
+    advance(1ms);
+    EXPECT_EQ(host.loads().size(), 2U);
+  });
+}
+
 TEST(MacPageWatch, TheFailuresOfAnotherKindAreOnlyThoseTheEngineMeansSo) {
   struct Case {
     const char* domain;

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using brindel::notices::CertificateTrouble;
 using brindel::notices::PageProblem;
 using brindel::page_life::Clock;
 using brindel::page_life::Ended;
@@ -331,6 +332,125 @@ TEST_F(PageLifeTest, OnlyANoticeWithoutAnActionIsClosedByTheUser) {
   EXPECT_TRUE(life.notice(at(31s))->action.empty());
   life.notice_dismissed();
   EXPECT_FALSE(life.notice(at(31s)));
+}
+
+Failure certificate_refused(CertificateTrouble trouble) {
+  Failure failure{false, "Unacceptable TLS certificate"};
+  failure.certificate = trouble;
+  return failure;
+}
+
+Failure refused_by_policy() {
+  Failure failure{true, "Frame load interrupted"};
+  failure.refused = true;
+  return failure;
+}
+
+TEST_F(PageLifeTest, ARefusedCertificateIsNamedWithTheHostAndTriedAgainButNeverLoadedAnyway) {
+  CertificateTrouble expired;
+  expired.expired = true;
+  life.load_changed(at(0ms), Load::Started, kApp);
+  life.load_failed(at(0ms), "https://chat.example:8443/app", certificate_refused(expired));
+  EXPECT_FALSE(life.notice(at(0ms))) << "another origin than the app's is the user's to reload";
+  life.load_failed(at(0ms), kApp, certificate_refused(expired));
+  const auto notice = life.notice(at(0ms));
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->headline, "The connection to the chat is not secure.");
+  EXPECT_EQ(notice->detail, "The certificate of chat.example has expired, or this computer's clock is wrong. Trying again now…");
+  EXPECT_EQ(notice->action, "Try now") << "a reload, never a way past the certificate";
+  error_text_shown(0ms);
+  EXPECT_EQ(life.tick(at(0ms)).action, Do::Load);
+  // The next one waits, and counts down.
+  life.load_changed(at(100ms), Load::Started, kApp);
+  life.load_failed(at(100ms), kApp, certificate_refused(expired));
+  error_text_shown(100ms);
+  EXPECT_EQ(detail(100ms),
+            "The certificate of chat.example has expired, or this computer's clock is wrong. Trying again in 1 s.");
+  EXPECT_EQ(life.notice_action(at(200ms)).action, Do::Load) << "the bar's button tries at once";
+  page_loads(300ms);
+  EXPECT_FALSE(life.notice(at(300ms)));
+}
+
+TEST_F(PageLifeTest, TheAppPageSentToAnotherSiteIsToldOfferedToTheBrowserAndTriedAgain) {
+  constexpr const char* kPortal = "http://portal.example/login?from=chat";
+  page_loads(0ms);
+  life.load_changed(at(1s), Load::Started, kApp);
+  life.load_failed(at(1s), kPortal, refused_by_policy());
+  EXPECT_EQ(headline(1s), "The chat's address led to another site.");
+  EXPECT_EQ(detail(1s), "Brindel was sent to portal.example, perhaps the sign-in page of this network. Trying the chat again now…");
+  // The engine shows no error text for a refusal: the end of the failed load is no page.
+  life.load_changed(at(1s), Load::Finished, "");
+  const Step offered = life.notice_action(at(1s));
+  EXPECT_EQ(offered.action, Do::OpenInBrowser);
+  EXPECT_EQ(offered.uri, kPortal);
+  Step retry = life.tick(at(1s));
+  EXPECT_EQ(retry.action, Do::Load);
+  EXPECT_EQ(retry.uri, kApp);
+  // Sent away again and again: the pauses grow as for any failure.
+  std::chrono::milliseconds now = 1s;
+  for (const auto wait : {1s, 2s, 4s}) {
+    life.load_changed(at(now), Load::Started, kApp);
+    life.load_failed(at(now), kPortal, refused_by_policy());
+    life.load_changed(at(now), Load::Finished, "");
+    EXPECT_EQ(life.tick(at(now + wait - 1ms)).action, Do::Nothing) << wait.count();
+    EXPECT_EQ(life.next_tick(at(now)), at(now + 1s)) << "the countdown moves every second";
+    now += wait;
+    EXPECT_EQ(life.tick(at(now)).action, Do::Load);
+  }
+  // The network changes: at once.
+  life.load_changed(at(now), Load::Started, kApp);
+  life.load_failed(at(now), kPortal, refused_by_policy());
+  life.load_changed(at(now), Load::Finished, "");
+  EXPECT_EQ(detail(now), "Brindel was sent to portal.example, perhaps the sign-in page of this network. Trying the chat again in 8 s.");
+  const Step at_once = life.network_available(at(now + 1s));
+  EXPECT_EQ(at_once.action, Do::Load);
+  EXPECT_EQ(at_once.uri, kApp);
+  // The network lets the app through: the chat is back, the bar goes.
+  page_loads(now + 1s);
+  EXPECT_FALSE(life.notice(at(now + 1s)));
+  EXPECT_EQ(life.notice_action(at(now + 2s)).action, Do::Reload) << "nothing left to open";
+}
+
+TEST_F(PageLifeTest, OnlyTheAppPageSentAwayIsTriedAgain) {
+  page_loads(0ms);
+  struct Case {
+    const char* loading;
+    const char* failing;
+    Failure failure;
+  };
+  const std::vector<Case> ignored{
+      // Another page of the app that leads elsewhere is the app's own business.
+      {"https://chat.example/export?all", "http://files.example/export.zip", refused_by_policy()},
+      // A refusal on the app's own origin (a download, say) is no redirect.
+      {kApp, "https://chat.example/app", refused_by_policy()},
+      // A deliberate failure that is no refusal.
+      {kApp, "http://portal.example/", Failure{true, "cancelled"}},
+  };
+  for (const Case& c : ignored) {
+    life.load_changed(at(1s), Load::Started, c.loading);
+    life.load_failed(at(1s), c.failing, c.failure);
+    EXPECT_FALSE(life.notice(at(1s))) << c.loading << " -> " << c.failing;
+    EXPECT_FALSE(life.retry_due()) << c.loading << " -> " << c.failing;
+  }
+  // The app page with its fragment is the app page.
+  life.load_changed(at(2s), Load::Started, "https://chat.example/app#channel/3");
+  life.load_failed(at(2s), "http://portal.example/", refused_by_policy());
+  EXPECT_TRUE(life.retry_due());
+  EXPECT_EQ(life.tick(at(2s)).uri, "https://chat.example/app#channel/3");
+}
+
+TEST_F(PageLifeTest, SentToAnAddressNoBrowserOpensTheBarOffersOnlyToTryAgain) {
+  for (const char* target : {"ftp://files.example/x", "data:text/html,hi", "http://user:pw@portal.example/",
+                             "not a url"}) {
+    PageLife fresh{kApp};
+    fresh.load_changed(at(0ms), Load::Started, kApp);
+    fresh.load_failed(at(0ms), target, refused_by_policy());
+    const auto notice = fresh.notice(at(0ms));
+    ASSERT_TRUE(notice) << target;
+    EXPECT_EQ(notice->detail, "Brindel was sent to an address it does not open. Trying again now…") << target;
+    EXPECT_EQ(notice->action, "Try now") << target;
+    EXPECT_EQ(fresh.notice_action(at(0ms)).action, Do::Load) << target;
+  }
 }
 
 }  // namespace

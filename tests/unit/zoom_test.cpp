@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,41 @@ TEST(Zoom, InThenOutReturnsToEveryStep) {
     EXPECT_DOUBLE_EQ(next_level(up, Step::Out), level);
     level = up;
   }
+}
+
+TEST(Zoom, AKeptLevelIsANumberWithinTheRangeAndNothingElse) {
+  using brindel::zoom::read_level;
+  const std::vector<std::pair<std::string, std::optional<double>>> cases{
+      {"1.25", 1.25},  {"0.5", 0.5},       {"3", 3.0},          {"1", 1.0},
+      // A level written a hair outside the range is the end of the range.
+      {"3.001", 3.0},  {"0.4999", 0.5},
+      // Beyond reason, or no number at all: the page starts at 100 %.
+      {"3.5", std::nullopt},   {"0.1", std::nullopt},   {"-1", std::nullopt},  {"1e308", std::nullopt},
+      {"\"1.5\"", std::nullopt}, {"[1.5]", std::nullopt}, {"null", std::nullopt}, {"true", std::nullopt},
+      {"", std::nullopt},      {"1.5 2", std::nullopt}, {"NaN", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto level = read_level(text);
+    ASSERT_EQ(level.has_value(), expected.has_value()) << text;
+    if (level) {
+      EXPECT_DOUBLE_EQ(*level, *expected) << text;
+    }
+  }
+}
+
+TEST(Zoom, EveryStepReadsBackAsItselfAndOddLevelsAreKeptInRange) {
+  using brindel::zoom::read_level;
+  using brindel::zoom::write_level;
+  for (double level = 0.5; level <= 3.0;) {
+    EXPECT_DOUBLE_EQ(*read_level(write_level(level)), level);
+    const double up = next_level(level, Step::In);
+    if (up == level) break;
+    level = up;
+  }
+  // The web view's doubles read back as the step they are.
+  EXPECT_EQ(write_level(1.1000000000000001), "1.1");
+  EXPECT_EQ(write_level(7.0), "3.0");
+  EXPECT_EQ(write_level(std::numeric_limits<double>::quiet_NaN()), "1.0");
 }
 
 }  // namespace

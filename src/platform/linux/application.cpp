@@ -19,6 +19,7 @@
 #include "platform/linux/dbus/notifier.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/rendering.hpp"
+#include "platform/linux/state_store.hpp"
 #include "platform/linux/dbus/session_bus.hpp"
 #include "platform/linux/glib/sources.hpp"
 #include "platform/linux/web_context.hpp"
@@ -66,9 +67,23 @@ class GtkApp final : public Application {
       web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
       if (data.trouble.empty()) data_room_ = gtk::WebsiteDataRoom::watch(config_.bundle_identifier, notices_);
     }
-    gtk::WindowServices services{launcher_, notices_, [browser = std::weak_ptr(browser_)] {
-                                   if (auto launcher = browser.lock()) launcher->user_input();
-                                 }};
+    gtk::WindowServices services;
+    services.launcher = launcher_;
+    services.notices = notices_;
+    services.on_user_input = [browser = std::weak_ptr(browser_)] {
+      if (auto launcher = browser.lock()) launcher->user_input();
+    };
+    services.state = state_;
+    // A click on the shell's own button is the user's press, and the launch is its own:
+    // the browser comes forward for it.
+    services.open_in_browser = [browser = std::weak_ptr(browser_)](const url::Url& url) {
+      auto launcher = browser.lock();
+      if (!launcher) return;
+      launcher->user_input();
+      navigation::LaunchSource source;
+      source.user_gesture = true;
+      launcher->open(url, source);
+    };
     auto window = gtk::GtkMainWindow::create(app_.get(), std::move(spec), std::move(services), web_context_.get());
     if (!window) return window.error();
     main_window_ = *window;
@@ -101,6 +116,8 @@ class GtkApp final : public Application {
     on_term.adopt(g_unix_signal_add(SIGTERM, &GtkApp::on_quit_signal, app_.get()));
     on_int.adopt(g_unix_signal_add(SIGINT, &GtkApp::on_quit_signal, app_.get()));
     const int loop_status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+    // Quitting writes what the window keeps, however the loop was told to end.
+    if (state_) state_->flush();
     gtk::remove_sandbox_leftovers(gtk::Leftovers::All);
     if (!setup_error_.empty()) {
       std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
@@ -150,6 +167,7 @@ class GtkApp final : public Application {
         });
     notices_ = std::make_shared<notifications::freedesktop::ShellNotices>(bus_, config_.product_name, desktop_entry);
     browser_ = std::make_shared<gtk::BrowserLauncher>(std::string(build::url_opener), notices_);
+    state_ = std::make_shared<gtk::StateStore>(gtk::StateStore::path_for(config_.bundle_identifier));
   }
 
   Configuration config_;
@@ -163,6 +181,7 @@ class GtkApp final : public Application {
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices_;
   std::unique_ptr<gtk::WebsiteDataRoom> data_room_;
   std::shared_ptr<gtk::BrowserLauncher> browser_;
+  std::shared_ptr<gtk::StateStore> state_;
   std::weak_ptr<gtk::GtkMainWindow> main_window_;
   std::string setup_error_;
   bool set_up_ = false;

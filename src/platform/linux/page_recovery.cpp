@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/guard.hpp"
+#include "core/url/url.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -17,6 +18,24 @@ bool deliberate(const GError* error) {
   return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
          g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) ||
          error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR;
+}
+
+// The shell's navigation policy stopped the load where it led: a redirect to a page the
+// window does not show.
+bool refused_by_policy(const GError* error) {
+  return error && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+notices::CertificateTrouble trouble_of(GTlsCertificateFlags flags) {
+  notices::CertificateTrouble trouble;
+  trouble.unknown_issuer = (flags & G_TLS_CERTIFICATE_UNKNOWN_CA) != 0;
+  trouble.wrong_name = (flags & G_TLS_CERTIFICATE_BAD_IDENTITY) != 0;
+  trouble.not_yet_valid = (flags & G_TLS_CERTIFICATE_NOT_ACTIVATED) != 0;
+  trouble.expired = (flags & G_TLS_CERTIFICATE_EXPIRED) != 0;
+  trouble.revoked = (flags & G_TLS_CERTIFICATE_REVOKED) != 0;
+  trouble.insecure_algorithm = (flags & G_TLS_CERTIFICATE_INSECURE) != 0;
+  trouble.other = (flags & G_TLS_CERTIFICATE_GENERIC_ERROR) != 0;
+  return trouble;
 }
 
 page_life::Ended ended_by(WebKitWebProcessTerminationReason reason) {
@@ -44,12 +63,13 @@ PageRecovery::PageRecovery(WindowParts& parts, PageBar& bar, PageDialogs& dialog
     : parts_(parts), bar_(bar), dialogs_(dialogs), life_(parts.spec->start_url) {
   connections_.connect(parts_.web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   connections_.connect(parts_.web_view, "load-failed", G_CALLBACK(on_load_failed), this);
+  connections_.connect(parts_.web_view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
   connections_.connect(parts_.web_view, "load-changed", G_CALLBACK(on_load_changed), this);
   connections_.connect(parts_.web_view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
   connections_.connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), this);
   bar_.on_response([this](PageBar::Response response) {
     if (response == PageBar::Response::Action) {
-      reload(false);
+      carry_out(life_.notice_action(Clock::now()));
     } else {
       life_.notice_dismissed();
       refresh();
@@ -79,20 +99,34 @@ gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* fa
                                       gpointer data) {
   auto* self = static_cast<PageRecovery*>(data);
   guarded([&] {
-    const page_life::Failure failure{deliberate(error), error && error->message ? error->message : ""};
-    self->carry_out(self->life_.load_failed(Clock::now(), failing_uri ? failing_uri : "", failure));
+    page_life::Failure failure{deliberate(error), error && error->message ? error->message : ""};
+    failure.refused = refused_by_policy(error);
+    const std::string uri = failing_uri ? failing_uri : "";
+    if (self->certificate_ && self->certificate_->first == uri) failure.certificate = self->certificate_->second;
+    self->certificate_.reset();
+    self->carry_out(self->life_.load_failed(Clock::now(), uri, failure));
   });
   return FALSE;  // the engine shows its error text
 }
 
-void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// Comes just before the load's "load-failed": what the engine found wrong goes with it.
+// Nothing here ever lets the page load despite it.
+gboolean PageRecovery::on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                                     gpointer data) {
+  auto* self = static_cast<PageRecovery*>(data);
+  guarded([&] { self->certificate_.emplace(failing_uri ? failing_uri : "", trouble_of(errors)); });
+  return FALSE;  // on to "load-failed", and the engine's error text
+}
+
+void PageRecovery::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<PageRecovery*>(data);
   guarded([&] {
     std::optional<page_life::Load> load;
     if (event == WEBKIT_LOAD_STARTED) load = page_life::Load::Started;
     if (event == WEBKIT_LOAD_COMMITTED) load = page_life::Load::Committed;
     if (event == WEBKIT_LOAD_FINISHED) load = page_life::Load::Finished;
-    if (load) self->carry_out(self->life_.load_changed(Clock::now(), *load));
+    const gchar* shown = webkit_web_view_get_uri(view);
+    if (load) self->carry_out(self->life_.load_changed(Clock::now(), *load, shown ? shown : ""));
   });
 }
 
@@ -150,6 +184,11 @@ void PageRecovery::carry_out(const page_life::Step& step) {
       // Inside an engine callback that waits for an answer, the process is not ended
       // under its feet.
       if (!restart_.active()) restart_.idle([this] { restart(); });
+      break;
+    case Do::OpenInBrowser:
+      if (const auto url = url::parse(step.uri); url && parts_.services.open_in_browser) {
+        parts_.services.open_in_browser(*url);
+      }
       break;
   }
   refresh();

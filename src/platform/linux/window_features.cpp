@@ -1,6 +1,7 @@
 #include "platform/linux/window_features.hpp"
 
 #include "platform/linux/download_gate.hpp"
+#include "platform/linux/download_journal.hpp"
 #include "platform/linux/download_placer.hpp"
 #include "platform/linux/dropped_links.hpp"
 #include "platform/linux/page_bar.hpp"
@@ -12,6 +13,8 @@
 #include "platform/linux/sandbox_sweeper.hpp"
 #include "platform/linux/shell_keys.hpp"
 #include "platform/linux/user_input.hpp"
+#include "platform/linux/window_placement.hpp"
+#include "platform/linux/zoom_memory.hpp"
 
 namespace brindel::gtk {
 
@@ -35,6 +38,8 @@ Feature& WindowFeatures::attach(Needs&... needs) {
 // - DownloadGate comes before DownloadPlacer: it ends the emission for a download it
 //   refuses, so the placer never places nor announces one.
 // - Bars above the page appear in the order their features are attached.
+// - Every feature is attached before the window is shown and its first page loads, so
+//   what one sets up front (the window's size and place, the zoom) applies from the start.
 WindowFeatures::WindowFeatures(WindowParts& parts) : parts_(parts) {
   auto& input = attach<UserInput>();
   attach<DownloadGate>(input);
@@ -47,7 +52,10 @@ WindowFeatures::WindowFeatures(WindowParts& parts) : parts_(parts) {
   auto& recovery = attach<PageRecovery>(bar, dialogs);
   attach<ShellKeys>(recovery);
   attach<DownloadPlacer>();
+  attach<DownloadJournal>();
   attach<SandboxSweeper>();
+  attach<WindowPlacement>();
+  attach<ZoomMemory>();
 }
 
 WindowFeatures::~WindowFeatures() {

@@ -13,7 +13,9 @@
 #include <memory>
 
 #include "platform/linux/dbus/launcher_entry.hpp"
+#include "core/url/url.hpp"
 #include "platform/linux/dbus/shell_notices.hpp"
+#include "platform/linux/state_store.hpp"
 #include "platform/platform.hpp"
 
 namespace brindel::gtk {
@@ -26,6 +28,11 @@ struct WindowServices {
   std::shared_ptr<notifications::freedesktop::ShellNotices> notices;
   // Hears every press of a key, a mouse button or a finger in the window.
   std::function<void()> on_user_input;
+  // What features keep from one run to the next, each in an entry of its own.
+  std::shared_ptr<StateStore> state;
+  // Hands `url` to the system's browser for a press of the user's on the shell's own
+  // widgets (a button of the bar); never for the page.
+  std::function<void(const url::Url& url)> open_in_browser;
 };
 
 struct WindowParts {

@@ -390,7 +390,9 @@ Result<std::shared_ptr<MacMainWindow>> MacMainWindow::create(WindowSpec spec) {
   // life says, the dialogs tell the page's life of themselves, the presses reach them all.
   MacMainWindow* host = self.get();
   self->bar_ = std::make_unique<PageBar>(PageBar::Actions{
-      [host] { host->reload_page(false); },
+      [host] {
+        if (host->watch_) host->watch_->notice_action();
+      },
       [host] {
         if (host->watch_) host->watch_->notice_dismissed();
       }});

@@ -18,7 +18,7 @@ namespace brindel::platform::macos {
 class PageBar {
  public:
   struct Actions {
-    // The notice's action ("Try now", "Restart now").
+    // The notice's action ("Try now", "Restart now", "Open in browser").
     std::function<void()> act;
     // The user closed a notice that has no action.
     std::function<void()> dismiss;

@@ -1,8 +1,9 @@
 #pragma once
 // The page's life in the main window, driven by the core's machine (core/page_life.hpp):
-// the app page comes back after its page process ended and after a load failed for want of
-// the server or the network, on the back-off's schedule and at once when the network comes
-// back; a page that stops answering is restarted by Cmd+R, or by the shell once it stayed
+// the app page comes back after its page process ended, after a load failed for want of
+// the server or the network or for the server's certificate, and after the app page's load
+// was sent to a page of another site the window does not show, on the back-off's schedule
+// and at once when the network comes back; a page that stops answering is restarted by Cmd+R, or by the shell once it stayed
 // so. WebKit's public API tells nothing of a page that stops answering, so the probe (a
 // trivial script run in the page every round, as on every platform) is the only watch.
 // What the bar above the page says comes from the machine too. Main thread only.
@@ -28,6 +29,16 @@ namespace brindel::platform::macos {
 // than a fault worth retrying.
 [[nodiscard]] bool deliberate_failure(std::string_view domain, long code) noexcept;
 
+// The navigation policy refused where the load led (a redirect to a page the window does not
+// show).
+[[nodiscard]] bool refused_failure(std::string_view domain, long code) noexcept;
+
+// What a failed load says of the server's certificate, when it was the certificate that
+// failed it. Foundation's codes tell an issuer nobody trusts and the dates apart, not
+// another name from a certificate that is untrusted otherwise.
+[[nodiscard]] std::optional<notices::CertificateTrouble> certificate_failure(std::string_view domain,
+                                                                             long code) noexcept;
+
 // What the watch needs of the window.
 class WatchHost {
  public:
@@ -39,6 +50,8 @@ class WatchHost {
   virtual void restart_page(const std::string& uri) = 0;
   // Answers the page's open dialog as cancelled.
   virtual void close_dialogs() = 0;
+  // Hands `uri` to the system's browser: the user chose it on the bar.
+  virtual void open_in_browser(const std::string& uri);
   // The page load's further dialogs are answered at once.
   virtual void stop_dialogs() = 0;
   // What the bar above the page says; nothing hides it.
@@ -67,8 +80,11 @@ class PageWatch : public std::enable_shared_from_this<PageWatch> {
   // The network became usable again (or changed while usable).
   void network_available() noexcept;
 
-  // The user asks for a reload: Cmd+R, the View menu, the bar's button.
+  // The user asks for a reload: Cmd+R, the View menu.
   void reload(bool bypass_cache) noexcept;
+  // The user chose the bar's button: a reload, or the page the app page led to opened in
+  // the browser.
+  void notice_action() noexcept;
   // The user closed the bar.
   void notice_dismissed() noexcept;
   // The page asks for a script dialog; one of the user's is open, or no longer is.

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/guard.hpp"
+#include "core/open_in_browser.hpp"
+#include "core/url/url.hpp"
 #include "platform/macos/cocoa_text.hpp"
 #include "platform/macos/sdk.hpp"
 
@@ -33,6 +35,37 @@ bool deliberate_failure(std::string_view domain, long code) noexcept {
   // ended (reported on its own) or the web view went.
   if (domain == "WKErrorDomain") return code == 2 || code == 3;
   return false;
+}
+
+bool refused_failure(std::string_view domain, long code) noexcept {
+  // WebKitErrorFrameLoadInterruptedByPolicyChange.
+  return domain == "WebKitErrorDomain" && code == 102;
+}
+
+std::optional<notices::CertificateTrouble> certificate_failure(std::string_view domain, long code) noexcept {
+  if (domain != "NSURLErrorDomain") return std::nullopt;
+  notices::CertificateTrouble trouble;
+  switch (code) {
+    case -1201:  // NSURLErrorServerCertificateHasBadDate
+      trouble.expired = true;
+      break;
+    case -1202:  // NSURLErrorServerCertificateUntrusted: another name, or an issuer not trusted
+      trouble.other = true;
+      break;
+    case -1203:  // NSURLErrorServerCertificateHasUnknownRoot
+      trouble.unknown_issuer = true;
+      break;
+    case -1204:  // NSURLErrorServerCertificateNotYetValid
+      trouble.not_yet_valid = true;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return trouble;
+}
+
+void WatchHost::open_in_browser(const std::string& uri) {
+  if (const auto url = url::parse(uri)) brindel::open_in_browser(*url);
 }
 
 PageWatch::PageWatch(WatchHost& host, std::string app_page, Now now)
@@ -63,7 +96,9 @@ void PageWatch::report(F&& event) noexcept {
 }
 
 void PageWatch::load_started() noexcept {
-  report([&] { return life_.load_changed(now_(), page_life::Load::Started); });
+  report([&] {
+    return life_.load_changed(now_(), page_life::Load::Started, text_of([[host_.page_view() URL] absoluteString]));
+  });
 }
 
 void PageWatch::load_committed() noexcept {
@@ -77,7 +112,11 @@ void PageWatch::load_finished() noexcept {
 void PageWatch::load_failed(NSError* error) noexcept {
   report([&] {
     page_life::Failure failure;
-    failure.deliberate = error == nil || deliberate_failure(text_of([error domain]), static_cast<long>([error code]));
+    const std::string domain = error != nil ? text_of([error domain]) : std::string();
+    const long code = error != nil ? static_cast<long>([error code]) : 0;
+    failure.deliberate = error == nil || deliberate_failure(domain, code);
+    failure.refused = error != nil && refused_failure(domain, code);
+    if (error != nil) failure.certificate = certificate_failure(domain, code);
     if (error != nil) failure.message = text_of([error localizedDescription]);
     std::string failing;
     if (error != nil) {
@@ -103,6 +142,10 @@ void PageWatch::network_available() noexcept {
 
 void PageWatch::reload(bool bypass_cache) noexcept {
   report([&] { return life_.reload(now_(), bypass_cache); });
+}
+
+void PageWatch::notice_action() noexcept {
+  report([&] { return life_.notice_action(now_()); });
 }
 
 void PageWatch::notice_dismissed() noexcept {
@@ -148,6 +191,9 @@ void PageWatch::perform(Step step) {
       });
       break;
     }
+    case Step::Do::OpenInBrowser:
+      host_.open_in_browser(step.uri);
+      break;
   }
 }
 
