@@ -328,16 +328,21 @@ def german_from_the_menu(t):
 def chosen_dictionary_gone(t):
     home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
     # The user's own dictionaries, where Enchant (and so the engine's checker) looks first: a
-    # Swiss German one, made of the German dictionary's files.
+    # Swiss German one, made of the German dictionary's files, and one of a language the
+    # locale data does not know.
     private = os.path.join(home, "enchant")
     os.makedirs(os.path.join(private, "hunspell"))
-    for ext in (".aff", ".dic"):
-        shutil.copyfile("/usr/share/hunspell/de_DE" + ext, os.path.join(private, "hunspell", "de_CH" + ext))
+    for name in ("de_CH", "xq_ZZ"):
+        for ext in (".aff", ".dic"):
+            shutil.copyfile("/usr/share/hunspell/de_DE" + ext, os.path.join(private, "hunspell", name + ext))
     env = {"ENCHANT_CONFIG_DIR": private}
     swiss = "Deutsch (Schweiz)"
     shell = t.start_shell(home=home, env=env)
     assert shell.run(EDITOR) is True
-    choose(spelling_languages(shell)[swiss])
+    languages = spelling_languages(shell)
+    # Shown by its name, underscore and all.
+    assert "xq_ZZ" in languages, sorted(languages)
+    choose(languages[swiss])
     wait_until(lambda: kept_choice(t, home) == {"languages": ["en_US", "de_CH"]}, 15, "Swiss German kept")
     languages = spelling_languages(shell)
     assert ticked(languages[swiss]) and ticked(languages[ENGLISH])
