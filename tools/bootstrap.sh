@@ -62,6 +62,8 @@ test_packages=(
   # the accessibility tree a screen reader reads (the e2e group "accessibility")
   at-spi2-core
   python3-pyatspi
+  # locales compiled for a test alone (the German catalogs)
+  locales
   # a desktop as users have one: a window manager, keyboard layouts, keys by their place
   openbox
   x11-xkb-utils

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/i18n.hpp"
 #include "core/url/url.hpp"
 
 namespace brindel::page_life {
@@ -61,7 +62,7 @@ Step PageLife::process_ended(Clock::time_point now, Ended how, std::string_view 
   error_text_ = ErrorText::None;  // nothing is shown in the ended process's place
   schedule_retry(now, shown_uri.empty() ? app_page_ : std::string(shown_uri));
   start_retry_wait(now);
-  show(notices::PageProblem::ProcessEnded, how == Ended::ExceededMemory ? "It used more memory than allowed" : "");
+  show(notices::PageProblem::ProcessEnded, how == Ended::ExceededMemory ? i18n::tr("It used more memory than allowed") : "");
   return with_dialogs_closed({});
 }
 
