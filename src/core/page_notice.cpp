@@ -87,6 +87,8 @@ PageNotice compose(PageProblem problem, std::string_view reason, std::optional<s
               i18n::tr("Restart now")};
     case PageProblem::Restarted:
       return {i18n::tr("The chat stopped responding and Brindel restarted it."), {}, {}};
+    case PageProblem::RestartedForMemory:
+      return {i18n::tr("The chat used more memory than allowed, and Brindel started it again."), {}, {}};
   }
   return {};
 }
