@@ -64,13 +64,15 @@ test_packages=(
   # the accessibility tree a screen reader reads (the e2e group "accessibility")
   at-spi2-core
   python3-pyatspi
+  # locales compiled for a test alone (the German catalogs)
+  locales
   # a desktop as users have one: a window manager, keyboard layouts, keys by their place
   openbox
   x11-xkb-utils
   python3-xlib
-  # spelling in a second language, and the languages' names (e2e group "zoom_spelling")
+  # spelling in a second language (e2e group "zoom_spelling"); the languages' names come
+  # from the locale sources of the locales package above
   hunspell-de-de
-  locales
   # hardening-check on the packaged binary
   devscripts
   # the Debian 13 root the package is installed into and run in (package_debian13)

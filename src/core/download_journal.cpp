@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/downloads.hpp"
+#include "core/i18n.hpp"
 
 namespace brindel::downloads {
 namespace {
@@ -96,18 +97,25 @@ std::string partial_of(std::string_view destination) {
 
 Notice interrupted_notice(const std::vector<std::string>& names) {
   if (names.size() <= 1) {
-    return {"Download interrupted: " + (names.empty() ? std::string(kFallbackName) : names.front()),
-            "Brindel was closed before the download had finished. Download it again from the chat."};
+    return {i18n::fill(i18n::tr("Download interrupted: {file}"),
+                       {{"file", names.empty() ? std::string_view(kFallbackName) : std::string_view(names.front())}}),
+            i18n::tr("Brindel was closed before the download had finished. Download it again from the chat.")};
   }
   std::string listed;
   const std::size_t shown = std::min(names.size(), kNamesListed);
   for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) listed += i + 1 == shown && names.size() == shown ? " and " : ", ";
+    if (i > 0) listed += i + 1 == shown && names.size() == shown ? i18n::tr(" and ") : ", ";
     listed += names[i];
   }
-  if (names.size() > shown) listed += " and " + std::to_string(names.size() - shown) + " more";
-  return {std::to_string(names.size()) + " downloads were interrupted",
-          "Brindel was closed before they had finished: " + listed + ". Download them again from the chat."};
+  if (names.size() > shown) {
+    const unsigned long more = names.size() - shown;
+    listed += i18n::fill(i18n::trn(" and {n} more", " and {n} more", more), {{"n", std::to_string(more)}});
+  }
+  const std::string count = std::to_string(names.size());
+  return {i18n::fill(i18n::trn("{n} download was interrupted", "{n} downloads were interrupted", names.size()),
+                     {{"n", count}}),
+          i18n::fill(i18n::tr("Brindel was closed before they had finished: {files}. Download them again from the chat."),
+                     {{"files", listed}})};
 }
 
 }  // namespace brindel::downloads

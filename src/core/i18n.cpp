@@ -6,10 +6,22 @@ namespace brindel::i18n {
 namespace {
 
 std::atomic<Translator> translator{nullptr};
+std::atomic<PluralTranslator> plural_translator{nullptr};
 
 }  // namespace
 
-void set_translator(Translator next) noexcept { translator.store(next); }
+void set_translator(Translator next, PluralTranslator plural) noexcept {
+  translator.store(next);
+  plural_translator.store(plural);
+}
+
+const char* trn(const char* singular, const char* plural, unsigned long n) noexcept {
+  const PluralTranslator current = plural_translator.load();
+  const char* english = n == 1 ? singular : plural;
+  if (!current || !singular || !plural) return english;
+  const char* translated = current(singular, plural, n);
+  return translated ? translated : english;
+}
 
 const char* tr(const char* text) noexcept {
   const Translator current = translator.load();

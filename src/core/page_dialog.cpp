@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "core/url/url.hpp"
 
@@ -41,18 +42,20 @@ DialogText dialog_text(ScriptDialog kind, std::string_view shown_uri, std::strin
     case ScriptDialog::LeavePage:
       // The page's own words are not shown: browsers stopped doing so, since pages used them
       // to scare people into staying.
-      return {"Leave this page?", "Changes you made may not be saved.", "Leave", "Stay"};
+      return {i18n::tr("Leave this page?"), i18n::tr("Changes you made may not be saved."), i18n::tr("Leave"),
+              i18n::tr("Stay")};
     case ScriptDialog::Alert:
     case ScriptDialog::Confirm:
     case ScriptDialog::Prompt:
       break;
   }
-  std::string who = "This page";
+  std::string heading = i18n::tr("This page says");
   if (const auto shown = url::parse(shown_uri); shown && shown->host() && !shown->host()->empty()) {
-    who = shown->host_with_port();
+    // Translators: the heading of a page's alert, confirm or prompt; {host} is the page's.
+    heading = i18n::fill(i18n::tr("{host} says"), {{"host", shown->host_with_port()}});
   }
-  DialogText text{who + " says", readable_message(message), "OK", {}};
-  if (kind != ScriptDialog::Alert) text.cancel = "Cancel";
+  DialogText text{heading, readable_message(message), i18n::tr("OK"), {}};
+  if (kind != ScriptDialog::Alert) text.cancel = i18n::tr("Cancel");
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/i18n.hpp"
 #include "core/url/url.hpp"
 
 namespace brindel::page_life {
@@ -61,7 +62,8 @@ Step PageLife::process_ended(Clock::time_point now, Ended how, std::string_view 
   error_text_ = ErrorText::None;  // nothing is shown in the ended process's place
   schedule_retry(now, shown_uri.empty() ? app_page_ : std::string(shown_uri));
   start_retry_wait(now);
-  show(notices::PageProblem::ProcessEnded, how == Ended::ExceededMemory ? "It used more memory than allowed" : "");
+  show(notices::PageProblem::ProcessEnded, how == Ended::ExceededMemory ? i18n::tr("It used more memory than allowed") : "");
+  ended_for_memory_ = how == Ended::ExceededMemory;
   return with_dialogs_closed({});
 }
 
@@ -128,7 +130,16 @@ Step PageLife::load_changed(Clock::time_point now, Load event, std::string_view 
         failed_quietly_ = false;  // the end of the load that failed: no page came up
       } else if (error_text_ == ErrorText::None) {
         backoff_.page_up(now);
-        if (!retry_ && retried(problem_)) hide();
+        if (!retry_ && retried(problem_)) {
+          // A page ended for its memory is back within a second: the bar says what happened
+          // until the user closes it.
+          if (problem_ == notices::PageProblem::ProcessEnded && ended_for_memory_) {
+            show(notices::PageProblem::RestartedForMemory);
+          } else {
+            hide();
+          }
+          ended_for_memory_ = false;
+        }
       }
       break;
   }
@@ -148,7 +159,7 @@ Step PageLife::engine_responsive(Clock::time_point now, bool responsive) {
 }
 
 Step PageLife::reload(Clock::time_point, bool bypass_cache) {
-  if (problem_ == notices::PageProblem::Restarted) hide();
+  if (problem_ == notices::PageProblem::Restarted || problem_ == notices::PageProblem::RestartedForMemory) hide();
   Step step;
   if (unresponsive_since_) {
     step = restart(true);  // a reload would wait behind the page's own script
@@ -252,6 +263,7 @@ std::optional<notices::PageNotice> PageLife::notice(Clock::time_point now) const
       if (unresponsive_since_) left = seconds_until(*unresponsive_since_ + kRestartUnresponsiveAfter, now);
       break;
     case PageProblem::Restarted:
+    case PageProblem::RestartedForMemory:
       break;
   }
   return notices::compose(*problem_, reason_, left);

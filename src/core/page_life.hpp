@@ -181,6 +181,8 @@ class PageLife {
   unsigned probe_id_ = 0;  // answers to an older probe are dropped
   bool committed_ = false;  // the current process shows a document
   bool dialog_open_ = false;
+  // The process ended for its memory, and the page has not come back yet.
+  bool ended_for_memory_ = false;
   std::optional<Clock::time_point> unresponsive_since_;
   // The user asked for a reload that the page has not started yet.
   bool reload_pending_ = false;

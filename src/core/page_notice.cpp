@@ -1,5 +1,7 @@
 #include "core/page_notice.hpp"
 
+#include "core/i18n.hpp"
+
 namespace brindel::notices {
 namespace {
 
@@ -12,34 +14,46 @@ std::string sentence(std::string_view text) {
   return text.empty() ? std::string() : std::string(text) + ".";
 }
 
-std::string when(std::string_view what, std::optional<std::chrono::seconds> left) {
-  if (!left || left->count() <= 0) return std::string(what) + " now…";
-  return std::string(what) + " " + in_time(*left) + ".";
+enum class Next { TryAgain, StartAgain, TryChatAgain };
+
+// What comes next and when, as one sentence a translation can order as it likes.
+std::string when(Next next, std::optional<std::chrono::seconds> left) {
+  const bool now = !left || left->count() <= 0;
+  switch (next) {
+    case Next::TryAgain:
+      return now ? i18n::tr("Trying again now…") : i18n::fill(i18n::tr("Trying again {time}."), {{"time", in_time(*left)}});
+    case Next::StartAgain:
+      return now ? i18n::tr("Starting it again now…")
+                 : i18n::fill(i18n::tr("Starting it again {time}."), {{"time", in_time(*left)}});
+    case Next::TryChatAgain:
+      return now ? i18n::tr("Trying the chat again now…")
+                 : i18n::fill(i18n::tr("Trying the chat again {time}."), {{"time", in_time(*left)}});
+  }
+  return {};
 }
 
 }  // namespace
 
 std::string in_time(std::chrono::seconds left) {
   const auto total = left.count();
-  if (total <= 0) return "now";
-  const auto minutes = total / 60;
-  const auto seconds = total % 60;
-  std::string text = "in ";
-  if (minutes > 0) text += std::to_string(minutes) + " min";
-  if (minutes > 0 && seconds > 0) text += " ";
-  if (seconds > 0) text += std::to_string(seconds) + " s";
-  return text;
+  if (total <= 0) return i18n::tr("now");
+  const std::string minutes = std::to_string(total / 60);
+  const std::string seconds = std::to_string(total % 60);
+  // Translators: a countdown, as in "Trying again in 5 s."
+  if (total < 60) return i18n::fill(i18n::tr("in {seconds} s"), {{"seconds", seconds}});
+  if (total % 60 == 0) return i18n::fill(i18n::tr("in {minutes} min"), {{"minutes", minutes}});
+  return i18n::fill(i18n::tr("in {minutes} min {seconds} s"), {{"minutes", minutes}, {"seconds", seconds}});
 }
 
 std::string certificate_reason(const CertificateTrouble& trouble, std::string_view host) {
-  const std::string of = "The certificate of " + std::string(host);
-  if (trouble.revoked) return of + " has been revoked by its issuer.";
-  if (trouble.unknown_issuer) return of + " is not from an issuer this computer trusts.";
-  if (trouble.wrong_name) return of + " was issued for another name.";
-  if (trouble.expired) return of + " has expired, or this computer's clock is wrong.";
-  if (trouble.not_yet_valid) return of + " is not valid yet, or this computer's clock is wrong.";
-  if (trouble.insecure_algorithm) return of + " is signed with an insecure algorithm.";
-  return of + " could not be verified.";
+  const auto of = [host](const char* translated) { return i18n::fill(translated, {{"host", host}}); };
+  if (trouble.revoked) return of(i18n::tr("The certificate of {host} has been revoked by its issuer."));
+  if (trouble.unknown_issuer) return of(i18n::tr("The certificate of {host} is not from an issuer this computer trusts."));
+  if (trouble.wrong_name) return of(i18n::tr("The certificate of {host} was issued for another name."));
+  if (trouble.expired) return of(i18n::tr("The certificate of {host} has expired, or this computer's clock is wrong."));
+  if (trouble.not_yet_valid) return of(i18n::tr("The certificate of {host} is not valid yet, or this computer's clock is wrong."));
+  if (trouble.insecure_algorithm) return of(i18n::tr("The certificate of {host} is signed with an insecure algorithm."));
+  return of(i18n::tr("The certificate of {host} could not be verified."));
 }
 
 PageNotice compose(PageProblem problem, std::string_view reason, std::optional<std::chrono::seconds> left) {
@@ -47,27 +61,34 @@ PageNotice compose(PageProblem problem, std::string_view reason, std::optional<s
   const std::string because = why.empty() ? std::string() : why + " ";
   switch (problem) {
     case PageProblem::CannotReach:
-      return {"Brindel cannot reach the chat.", because + when("Trying again", left), "Try now"};
+      return {i18n::tr("Brindel cannot reach the chat."), because + when(Next::TryAgain, left), i18n::tr("Try now")};
     case PageProblem::Insecure:
-      return {"The connection to the chat is not secure.", because + when("Trying again", left), "Try now"};
+      return {i18n::tr("The connection to the chat is not secure."), because + when(Next::TryAgain, left),
+              i18n::tr("Try now")};
     case PageProblem::SentElsewhere:
       if (why.empty()) {
-        return {"The chat's address led to another site.",
-                "Brindel was sent to an address it does not open. " + when("Trying again", left), "Try now"};
+        return {i18n::tr("The chat's address led to another site."),
+                std::string(i18n::tr("Brindel was sent to an address it does not open.")) + " " +
+                    when(Next::TryAgain, left),
+                i18n::tr("Try now")};
       }
-      return {"The chat's address led to another site.",
-              "Brindel was sent to " + std::string(reason) + ", perhaps the sign-in page of this network. " +
-                  when("Trying the chat again", left),
-              "Open in browser"};
+      return {i18n::tr("The chat's address led to another site."),
+              i18n::fill(i18n::tr("Brindel was sent to {host}, perhaps the sign-in page of this network."),
+                         {{"host", reason}}) +
+                  " " + when(Next::TryChatAgain, left),
+              i18n::tr("Open in browser")};
     case PageProblem::ProcessEnded:
-      return {"The chat stopped unexpectedly.", because + when("Starting it again", left), "Try now"};
+      return {i18n::tr("The chat stopped unexpectedly."), because + when(Next::StartAgain, left), i18n::tr("Try now")};
     case PageProblem::NotResponding:
-      return {"The chat is not responding.",
-              "Brindel restarts it " + (left && left->count() > 0 ? in_time(*left) : std::string("now")) +
-                  " unless it recovers.",
-              "Restart now"};
+      return {i18n::tr("The chat is not responding."),
+              left && left->count() > 0
+                  ? i18n::fill(i18n::tr("Brindel restarts it {time} unless it recovers."), {{"time", in_time(*left)}})
+                  : std::string(i18n::tr("Brindel restarts it now unless it recovers.")),
+              i18n::tr("Restart now")};
     case PageProblem::Restarted:
-      return {"The chat stopped responding and Brindel restarted it.", {}, {}};
+      return {i18n::tr("The chat stopped responding and Brindel restarted it."), {}, {}};
+    case PageProblem::RestartedForMemory:
+      return {i18n::tr("The chat used more memory than allowed, and Brindel started it again."), {}, {}};
   }
   return {};
 }

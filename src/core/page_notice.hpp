@@ -27,6 +27,9 @@ enum class PageProblem {
   NotResponding,
   // The page stopped answering for too long and the shell restarted it.
   Restarted,
+  // The page's process was ended for using more memory than allowed, and the page is back:
+  // said after the fact, since the page comes back within a second.
+  RestartedForMemory,
 };
 
 struct PageNotice {

@@ -169,7 +169,11 @@ def runaway_page_is_ended(t):
         # Ended past the limit (a quarter of 4 GiB, at least 1 GiB) by what 100 MB a second adds
         # between two looks of the engine's, well before half the cgroup.
         assert peak < 2 * 1024, "the page took %.0f MB before it was ended" % peak
-        wait_until(lambda: info_bar(shell.pid) is None, 15, "the bar to go once the chat is back")
+        # Back within a second: the bar keeps saying what happened, with nothing left to do.
+        after = wait_until(lambda: (bar := info_bar(shell.pid)) and "started it again." in bar.text and bar, 15,
+                           lambda: "the bar to say the chat was started again: %r" % info_bar(shell.pid))
+        assert "used more memory than allowed" in after.text and not any(
+            name in after.buttons for name in ("Try now", "Restart now")), after
     finally:
         t.server.release_app_page()
         if shell is not None:

@@ -11,6 +11,7 @@ namespace {
 using brindel::i18n::fill;
 using brindel::i18n::set_translator;
 using brindel::i18n::tr;
+using brindel::i18n::trn;
 
 TEST(I18n, FillPutsEachValueWhereThePatternNamesIt) {
   struct Case {
@@ -46,6 +47,18 @@ TEST(I18n, TrUsesTheTranslatorAndFallsBackToTheText) {
   EXPECT_STREQ(tr("Cancel"), "Cancel") << "no translation";
   set_translator(nullptr);
   EXPECT_STREQ(tr("Try now"), "Try now");
+}
+
+TEST(I18n, TrnPicksTheFormForTheNumber) {
+  EXPECT_STREQ(trn("{n} more message", "{n} more messages", 1), "{n} more message");
+  EXPECT_STREQ(trn("{n} more message", "{n} more messages", 0), "{n} more messages");
+  EXPECT_STREQ(trn("{n} more message", "{n} more messages", 2), "{n} more messages");
+  set_translator(nullptr, [](const char*, const char*, unsigned long n) noexcept -> const char* {
+    return n % 10 == 1 && n % 100 != 11 ? "one form" : "other form";
+  });
+  EXPECT_STREQ(trn("a", "b", 21), "one form");
+  EXPECT_STREQ(trn("a", "b", 11), "other form");
+  set_translator(nullptr);
 }
 
 }  // namespace

@@ -129,6 +129,31 @@ TEST_F(PageLifeTest, AnEndedProcessComesBackAtOnceAndTheBarSaysWhy) {
   EXPECT_FALSE(life.retry_due());
 }
 
+TEST_F(PageLifeTest, APageEndedForItsMemoryIsToldAfterItCameBackUntilTheUserClosesIt) {
+  page_loads(0ms);
+  life.process_ended(at(1s), Ended::ExceededMemory, kApp);
+  ASSERT_EQ(life.tick(at(1s)).action, Do::Load);
+  page_loads(2s);
+  EXPECT_EQ(life.problem(), PageProblem::RestartedForMemory);
+  EXPECT_EQ(headline(2s), "The chat used more memory than allowed, and Brindel started it again.");
+  EXPECT_TRUE(life.notice(at(2s))->action.empty()) << "nothing left to do but close it";
+  EXPECT_FALSE(life.next_tick(at(2s)));
+  life.notice_dismissed();
+  EXPECT_FALSE(life.notice(at(3s)));
+
+  // F5 takes it away too; a crash is told only while the page is away.
+  life.process_ended(at(4s), Ended::ExceededMemory, kApp);
+  ASSERT_EQ(life.tick(at(5s)).action, Do::Load) << "the second end in a row waits a second";
+  page_loads(5s);
+  ASSERT_EQ(life.problem(), PageProblem::RestartedForMemory);
+  life.reload(at(6s), false);
+  EXPECT_FALSE(life.notice(at(6s)));
+  life.process_ended(at(40s), Ended::Crashed, kApp);
+  ASSERT_EQ(life.tick(at(40s)).action, Do::Load);
+  page_loads(41s);
+  EXPECT_FALSE(life.notice(at(41s)));
+}
+
 TEST_F(PageLifeTest, ANetworkThatComesBackIsTriedAtOnce) {
   page_loads(0ms);
   life.load_failed(at(1s), kApp, kRefused);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/i18n.hpp"
+
 namespace brindel::notifications {
 
 bool NotifyAllowance::has_room(Clock::time_point now) const noexcept {
@@ -44,7 +46,9 @@ std::optional<Notification> NotifyAllowance::tick(Clock::time_point now) {
     shown = std::move(last_held_);
     total_ = 0;
   } else {
-    shown = Notification{std::to_string(total_) + " more messages", "", std::string(kSummaryTag)};
+    shown = Notification{i18n::fill(i18n::trn("{n} more message", "{n} more messages", total_),
+                                    {{"n", std::to_string(total_)}}),
+                         "", std::string(kSummaryTag)};
   }
   held_ = 0;
   last_held_.reset();

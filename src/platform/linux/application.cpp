@@ -41,7 +41,11 @@ void speak_the_users_language() {
     bindtextdomain(BRINDEL_TEXT_DOMAIN, catalogs);
   }
   bind_textdomain_codeset(BRINDEL_TEXT_DOMAIN, "UTF-8");
-  i18n::set_translator([](const char* text) noexcept -> const char* { return g_dgettext(BRINDEL_TEXT_DOMAIN, text); });
+  i18n::set_translator(
+      [](const char* text) noexcept -> const char* { return g_dgettext(BRINDEL_TEXT_DOMAIN, text); },
+      [](const char* singular, const char* plural, unsigned long n) noexcept -> const char* {
+        return g_dngettext(BRINDEL_TEXT_DOMAIN, singular, plural, n);
+      });
 }
 
 class GtkApp final : public Application {
@@ -62,7 +66,7 @@ class GtkApp final : public Application {
       const gtk::WebsiteData data = gtk::prepare_website_data(config_.bundle_identifier);
       if (!data.trouble.empty()) {
         std::fprintf(stderr, "%s\n", data.trouble.c_str());
-        notices_->post("Your login will not be kept", data.trouble, nullptr);
+        notices_->post(i18n::tr("Your login will not be kept"), data.trouble, nullptr);
       }
       web_context_ = gtk::make_web_context(config_.bundle_identifier, data.folders);
       if (data.trouble.empty()) data_room_ = gtk::WebsiteDataRoom::watch(config_.bundle_identifier, notices_);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/i18n.hpp"
 #include "core/open_in_browser.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
 #include "platform/linux/url_opener.hpp"
@@ -25,17 +26,35 @@ struct BrowserLauncher::State {
     if (auto shown = notices.lock()) shown->post(std::move(summary), std::move(body), nullptr);
   }
 
-  void opener_failed(const std::string& why) {
+  void opener_failed(const OpenerFailure& failure) {
     if (opener_trouble_told) return;
     opener_trouble_told = true;
-    std::fprintf(stderr, "Brindel: links cannot open: the URL opener %s %s\n", opener.c_str(), why.c_str());
-    tell("Links cannot open in your browser", "The system's URL opener " + opener + " " + why + ".");
+    std::fprintf(stderr, "Brindel: links cannot open: the URL opener %s %s\n", opener.c_str(), failure.english().c_str());
+    const char* pattern = nullptr;
+    switch (failure.kind) {
+      case OpenerFailure::Kind::Missing:
+        pattern = i18n::tr("The system's URL opener {opener} is missing.");
+        break;
+      case OpenerFailure::Kind::NotExecutable:
+        pattern = i18n::tr("The system's URL opener {opener} is not executable.");
+        break;
+      case OpenerFailure::Kind::CannotStart:
+        pattern = i18n::tr("The system's URL opener {opener} could not be started: {reason}.");
+        break;
+      case OpenerFailure::Kind::ReportedFailure:
+        pattern = i18n::tr("The system's URL opener {opener} reported a failure (exit status {reason}).");
+        break;
+    }
+    tell(i18n::tr("Links cannot open in your browser"),
+         i18n::fill(pattern, {{"opener", opener}, {"reason", failure.detail}}));
   }
 };
 
 namespace {
 
-std::string kib(std::size_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }
+std::string kib(std::size_t bytes) {
+  return i18n::fill(i18n::tr("{n} KB"), {{"n", std::to_string((bytes + 1023) / 1024)}});
+}
 
 // What the desktop's launch context made for one launch: a startup notification on X11
 // (its id carries the press's time, which focus-stealing prevention compares), an
@@ -52,7 +71,7 @@ class Activation {
     // The context names the program it launches (X11 shows it while the launch runs); the
     // opener stands for the browser it starts.
     g_autofree gchar* command = g_shell_quote(opener.c_str());
-    g_autoptr(GAppInfo) info = g_app_info_create_from_commandline(command, "Web browser", G_APP_INFO_CREATE_NONE,
+    g_autoptr(GAppInfo) info = g_app_info_create_from_commandline(command, i18n::tr("Web browser"), G_APP_INFO_CREATE_NONE,
                                                                   nullptr);
     if (!info) return nullptr;
     g_autofree gchar* id = g_app_launch_context_get_startup_notify_id(context.get(), info, nullptr);
@@ -84,9 +103,9 @@ void BrowserLauncher::open(const url::Url& url, const navigation::LaunchSource& 
   if (!state_->guard.admit(source)) return;
   const std::string href(url.href());
   if (href.size() > kMaxOpenerUrlBytes) {
-    state_->tell("A link was not opened", "Its address is " + kib(href.size()) +
-                                              " long; your browser is given addresses of up to " +
-                                              kib(kMaxOpenerUrlBytes) + ".");
+    state_->tell(i18n::tr("A link was not opened"),
+                 i18n::fill(i18n::tr("Its address is {size} long; your browser is given addresses of up to {limit}."),
+                            {{"size", kib(href.size())}, {"limit", kib(kMaxOpenerUrlBytes)}}));
     return;
   }
   // A launch with a gesture got through on a press of the user's not yet used (see the
@@ -96,7 +115,7 @@ void BrowserLauncher::open(const url::Url& url, const navigation::LaunchSource& 
   std::weak_ptr<State> weak = state_;
   start_url_opener(
       state_->opener, href,
-      [weak, activation](const std::string& why) {
+      [weak, activation](const OpenerFailure& why) {
         if (activation) activation->failed();
         if (auto state = weak.lock()) state->opener_failed(why);
       },

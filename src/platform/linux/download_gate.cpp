@@ -1,6 +1,7 @@
 #include "platform/linux/download_gate.hpp"
 
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 #include "core/url/url.hpp"
 
 namespace brindel::gtk {
@@ -83,9 +84,9 @@ void DownloadGate::on_download_started(WebKitWebContext* context, WebKitDownload
     const auto verdict = self->guard_.admit(self->source_of(request_uri(webkit_download_get_request(download))));
     if (verdict.tell) {
       if (auto notices = self->parts_.services.notices) {
-        notices->post("Downloads stopped",
-                      "The page tried to save files without a click of yours. To save a file, click its "
-                      "download link.",
+        notices->post(i18n::tr("Downloads stopped"),
+                      i18n::tr("The page tried to save files without a click of yours. To save a file, click its "
+                               "download link."),
                       nullptr);
       }
     }

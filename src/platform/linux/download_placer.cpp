@@ -7,6 +7,7 @@
 #include "brindel/build_settings.hpp"
 #include "core/downloads.hpp"
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 #include "platform/linux/url_opener.hpp"
 
 namespace brindel::gtk {
@@ -58,7 +59,8 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) noexcept {
     // The shell's own cancel (no name could be chosen) reaches here as "cancelled by the
     // user", which the user did not do: no reason is better than that one.
     const bool own_cancel = error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    notices->post("Download failed: " + name, error && error->message && !own_cancel ? error->message : "", nullptr);
+    notices->post(i18n::fill(i18n::tr("Download failed: {file}"), {{"file", name}}),
+                  error && error->message && !own_cancel ? error->message : "", nullptr);
   });
 }
 
@@ -73,8 +75,8 @@ void on_finished(WebKitDownload* download, gpointer) noexcept {
     g_autofree gchar* folder_uri = g_filename_to_uri(folder, nullptr, nullptr);
     if (!file_uri || !folder_uri) return;
     std::weak_ptr<notifications::freedesktop::ShellNotices> weak = notices;
-    notices->post("Downloaded " + record->name, "", [weak, file = std::string(file_uri),
-                                                     folder = std::string(folder_uri)] {
+    notices->post(i18n::fill(i18n::tr("Downloaded {file}"), {{"file", record->name}}), "",
+                  [weak, file = std::string(file_uri), folder = std::string(folder_uri)] {
       auto shown = weak.lock();
       if (!shown) return;
       shown->show_in_file_manager(file, [folder] { start_url_opener(std::string(build::url_opener), folder); });

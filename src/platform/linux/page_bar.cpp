@@ -1,6 +1,7 @@
 #include "platform/linux/page_bar.hpp"
 
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 
 namespace brindel::gtk {
 namespace {
@@ -18,7 +19,7 @@ PageBar::PageBar(WindowParts& parts) : parts_(parts) {
   gtk_label_set_xalign(GTK_LABEL(label_), 0.0F);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
   gtk_widget_show(label_);
-  button_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "Try now", kActionResponse);
+  button_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), i18n::tr("Try now"), kActionResponse);
   // A click leaves the keyboard in the page.
   gtk_widget_set_focus_on_click(button_, FALSE);
   connections_.connect(bar_, "response", G_CALLBACK(on_bar_response), this);

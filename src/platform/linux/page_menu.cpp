@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 #include "core/navigation.hpp"
 
 namespace brindel::gtk {
@@ -92,14 +93,14 @@ WebKitContextMenuItem* PageMenu::item_for(const gchar* href, bool image) {
   const char* label = nullptr;
   if (image) {
     // An image opens only in the preview: anywhere else it would take the chat's place.
-    if (goes == Where::Preview) label = "Open Image";
+    if (goes == Where::Preview) label = i18n::tr("Open Image");
   } else if (goes == Where::Browser) {
     // The system's URL opener hands a mail address to the mail client.
-    label = url->scheme() == "mailto" ? "Open Link in Mail Client" : "Open Link in Browser";
+    label = url->scheme() == "mailto" ? i18n::tr("Open Link in Mail Client") : i18n::tr("Open Link in Browser");
   } else if (goes == Where::Window) {
-    label = "Open Link";
+    label = i18n::tr("Open Link");
   } else if (goes == Where::Preview) {
-    label = "Open Attachment";
+    label = i18n::tr("Open Attachment");
   }
   if (!label) return nullptr;
   auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(image ? "open-image" : "open-link", nullptr));

@@ -204,8 +204,10 @@ void PageRecovery::restart() noexcept {
 void PageRecovery::refresh() {
   const auto now = Clock::now();
   if (const auto notice = life_.notice(now)) {
-    bar_.show(*notice, life_.problem() == notices::PageProblem::Restarted ? PageBar::Kind::Information
-                                                                          : PageBar::Kind::Warning);
+    const auto problem = life_.problem();
+    const bool information =
+        problem == notices::PageProblem::Restarted || problem == notices::PageProblem::RestartedForMemory;
+    bar_.show(*notice, information ? PageBar::Kind::Information : PageBar::Kind::Warning);
   } else {
     bar_.hide();
   }

@@ -22,19 +22,33 @@ void reap(GPid pid, gint status, gpointer data) noexcept {
   auto* watch = static_cast<Watch*>(data);
   if (!watch->on_failure || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
   guarded([&] {
-    watch->on_failure("reported a failure (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+    watch->on_failure({OpenerFailure::Kind::ReportedFailure, std::to_string(WEXITSTATUS(status))});
   });
 }
 
 void forget(gpointer data) noexcept { delete static_cast<Watch*>(data); }
 
-std::string why_not_started(const GError* error) {
-  if (g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT)) return "is missing";
-  if (g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_ACCES)) return "is not executable";
-  return std::string("could not be started: ") + (error ? error->message : "unknown error");
+OpenerFailure why_not_started(const GError* error) {
+  if (g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT)) return {OpenerFailure::Kind::Missing, {}};
+  if (g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_ACCES)) return {OpenerFailure::Kind::NotExecutable, {}};
+  return {OpenerFailure::Kind::CannotStart, error && error->message ? error->message : "unknown error"};
 }
 
 }  // namespace
+
+std::string OpenerFailure::english() const {
+  switch (kind) {
+    case Kind::Missing:
+      return "is missing";
+    case Kind::NotExecutable:
+      return "is not executable";
+    case Kind::CannotStart:
+      return "could not be started: " + detail;
+    case Kind::ReportedFailure:
+      return "reported a failure (exit status " + detail + ")";
+  }
+  return {};
+}
 
 void start_url_opener(const std::string& opener, const std::string& url, OpenerFailed on_failure,
                       const std::string& activation_token) noexcept {

@@ -5,8 +5,15 @@
 
 namespace brindel::gtk {
 
-// Why the opener did not do its work, in words that follow its path ("is missing").
-using OpenerFailed = std::function<void(const std::string& why)>;
+// Why the opener did not do its work.
+struct OpenerFailure {
+  enum class Kind { Missing, NotExecutable, CannotStart, ReportedFailure } kind = Kind::CannotStart;
+  // The system's words (CannotStart) or the exit status (ReportedFailure).
+  std::string detail;
+  // In words that follow the opener's path ("is missing"), for standard error.
+  [[nodiscard]] std::string english() const;
+};
+using OpenerFailed = std::function<void(const OpenerFailure& failure)>;
 
 // Main loop only. Starts `opener` with the one argument `url` (never through a shell),
 // standard streams on the null device, and returns at once. The child is reaped from the

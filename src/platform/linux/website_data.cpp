@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "core/disk_room.hpp"
+#include "core/i18n.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 #include "platform/linux/glib/glib_ptr.hpp"
 #include "platform/linux/glib/sources.hpp"
@@ -89,9 +90,10 @@ WebsiteData prepare_website_data(std::string_view app_id) {
   if (failed == 0) failed = make_private_cookie_store(data);
   if (failed == 0 && result.folders) return result;
   const std::string where = failed != 0 ? data : folder_of(g_get_user_cache_dir(), id);
-  result.trouble = "Brindel cannot write its website data in " + where + " (" +
-                   g_strerror(failed != 0 ? failed : cache_failed) +
-                   "): you will have to sign in again at every start.";
+  result.trouble = i18n::fill(
+      i18n::tr("Brindel cannot write its website data in {folder} ({reason}): you will have to sign in again at "
+               "every start."),
+      {{"folder", where}, {"reason", g_strerror(failed != 0 ? failed : cache_failed)}});
   return result;
 }
 
@@ -133,11 +135,17 @@ struct WebsiteDataRoom::State : std::enable_shared_from_this<State> {
   }
 
   void tell() {
-    const std::string text = "The disk that holds Brindel's website data in " + folder +
-                             " is full: until there is room on it again, your login and what the chat saves "
-                             "are not kept.";
-    std::fprintf(stderr, "Brindel: %s\n", text.c_str());
-    if (notices) notices->post("Your login will not be kept", text, nullptr);
+    std::fprintf(stderr,
+                 "Brindel: The disk that holds Brindel's website data in %s is full: until there is room on it "
+                 "again, your login and what the chat saves are not kept.\n",
+                 folder.c_str());
+    if (notices) {
+      notices->post(i18n::tr("Your login will not be kept"),
+                    i18n::fill(i18n::tr("The disk that holds Brindel's website data in {folder} is full: until there "
+                                        "is room on it again, your login and what the chat saves are not kept."),
+                               {{"folder", folder}}),
+                    nullptr);
+    }
   }
 };
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 #include "core/notifications/allowance.hpp"
 #include "core/notifications/click.hpp"
 #include "platform/linux/dbus/async_call.hpp"
@@ -255,7 +256,8 @@ struct FreedesktopNotifier::State : std::enable_shared_from_this<State> {
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&actions, "s", "default");
-    g_variant_builder_add(&actions, "s", "Open");
+    // The label a server may show on the notification's button.
+    g_variant_builder_add(&actions, "s", i18n::tr("Open"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string("message-new-instant"));

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/guard.hpp"
+#include "core/i18n.hpp"
 #include "platform/linux/dbus/async_call.hpp"
 #include "platform/linux/dbus/notification_service.hpp"
 
@@ -114,7 +115,7 @@ struct ShellNotices::State : std::enable_shared_from_this<State> {
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     if (on_click) {
       g_variant_builder_add(&actions, "s", "default");
-      g_variant_builder_add(&actions, "s", "Show");
+      g_variant_builder_add(&actions, "s", i18n::tr("Show"));
     }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
