@@ -21,6 +21,8 @@ run_packages=(
   libgtk-3-dev
   libicu-dev
   nlohmann-json3-dev
+  # the spelling dictionaries there are, as the engine's checker finds them
+  libenchant-2-dev
   ca-certificates
   hunspell-en-us
   # the catalogs of the shell's translations, and the rules that find the metadata's texts
@@ -68,6 +70,9 @@ test_packages=(
   openbox
   x11-xkb-utils
   python3-xlib
+  # spelling in a second language (e2e group "zoom_spelling"); the languages' names come
+  # from the locale sources of the locales package above
+  hunspell-de-de
   # hardening-check on the packaged binary
   devscripts
   # the Debian 13 root the package is installed into and run in (package_debian13)

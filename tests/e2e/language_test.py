@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 from brindel_e2e import Suite, wait_until, x  # noqa: E402
-from native_ui import dialogs, info_bar  # noqa: E402
+from native_ui import choose, close_menus, context_menu, dialogs, info_bar, open_context_menu, ticked  # noqa: E402
 
 suite = Suite("language")
 _locales = None
@@ -68,6 +68,23 @@ def german(t):
     bar = bar_of_unreachable_chat(t, env, "Brindel kann den Chat nicht erreichen.")
     assert "Neuer Versuch" in bar.text, bar
     assert "Jetzt versuchen" in bar.buttons, bar
+
+
+@suite.check("German: a text field's menu offers the spelling languages, German ticked, as the locale's", shell=False)
+def german_spelling_menu(t):
+    shell = t.start_shell(env=in_language("de_DE.UTF-8", "de"))
+    shell.run("""(() => { const f = document.createElement('textarea'); f.id = 'field';
+                 f.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:100px;z-index:9';
+                 document.body.prepend(f); f.focus(); return 1; })()""")
+    items = open_context_menu(shell, "document.getElementById('field')")
+    title = "Sprachen der Rechtschreibprüfung"
+    assert title in items, sorted(items)
+    choose(items[title])
+    languages = wait_until(lambda: (now := context_menu(shell)) and "Deutsch (Deutschland)" in now and now, 15,
+                           "the spelling languages")
+    assert ticked(languages["Deutsch (Deutschland)"]), "the locale's German is not ticked"
+    assert not ticked(languages["English (United States)"])
+    close_menus(shell)
 
 
 @suite.check("a language without a catalog keeps the English words", shell=False)

@@ -103,13 +103,17 @@ def reload_by_f5(t, while_=""):
     print("the app page was back %.1f s after F5%s" % (time.monotonic() - pressed, while_))
 
 
+# Plain items, ticks, and the items that open a submenu.
+_ITEM_ROLES = {Atspi.Role.MENU_ITEM, Atspi.Role.CHECK_MENU_ITEM, Atspi.Role.RADIO_MENU_ITEM, Atspi.Role.MENU}
+
+
 def _menu_items(node, depth=0):
     """The menu items showing at or below `node`. The page's own tree holds none, but the
     engine's popup menu hangs from the web view, so documents are skipped, not stopped at."""
     if depth > 40:
         return
     role = node.get_role()
-    if role == Atspi.Role.MENU_ITEM and _showing(node):
+    if role in _ITEM_ROLES and _showing(node):
         yield node
     if role in _PAGE_ROLES and depth > 0:
         return
@@ -148,6 +152,26 @@ def open_context_menu(shell, element_js=None, at=None):
     x("xdotool", "mousemove", "--window", shell.wid, str(at[0]), str(at[1]))
     x("xdotool", "click", "3")
     return wait_until(lambda: context_menu(shell), 15, "the context menu")
+
+
+def ticked(item):
+    """Whether a menu's tick shows ticked."""
+    return item.get_state_set().contains(Atspi.StateType.CHECKED)
+
+
+def sensitive(item):
+    """Whether a menu item can be chosen."""
+    return item.get_state_set().contains(Atspi.StateType.SENSITIVE)
+
+
+def close_menus(shell):
+    """Closes the open menus as a user does, with Escape, until none shows."""
+    def closed():
+        if context_menu(shell) is None:
+            return True
+        x("xdotool", "key", "Escape")
+        return False
+    wait_until(closed, 15, "the menus to close")
 
 
 def choose(item):

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Zoom keys on the real window, the zoom kept from one run to the next, the keys an
-editable field keeps, and spell checking (its marks, and its suggestions in the context
-menu)."""
+editable field keeps, and spell checking (its marks, its suggestions in the context menu,
+and the languages the user ticks there, kept from one run to the next)."""
+import json
 import os
+import shutil
 import tempfile
 
 import gi
@@ -11,7 +13,7 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 
 from brindel_e2e import Suite, wait_until, x  # noqa: E402
-from native_ui import choose, open_context_menu  # noqa: E402
+from native_ui import choose, close_menus, context_menu, open_context_menu, sensitive, ticked  # noqa: E402
 
 suite = Suite("zoom_spelling")
 
@@ -181,6 +183,193 @@ def menu_spelling(t):
     choose(items["world"])
     wait_until(lambda: shell.run("document.getElementById('spell').value") == "helo world ", 15,
                lambda: "the corrected word, not %r" % shell.run("document.getElementById('spell').value"))
+
+
+# A message box as the chat's: an editable element, one line of large black text on white.
+EDITOR = """(() => {
+  const field = document.createElement('div');
+  field.id = 'editor';
+  field.contentEditable = 'true';
+  field.spellcheck = true;
+  field.style.cssText = 'position:fixed;left:0;top:0;width:1200px;height:120px;margin:0;padding:8px;' +
+    'border:0;outline:0;font:40px sans-serif;color:#000;background:#fff;caret-color:transparent;z-index:9;' +
+    'white-space:pre';
+  document.body.prepend(field);
+  field.focus();
+  return document.activeElement === field;
+})()"""
+
+# Each word of the editor with its box in the window: [word, left, top, right, bottom].
+WORD_BOXES = """(() => {
+  const boxes = [];
+  const walk = document.createTreeWalker(document.getElementById('editor'), NodeFilter.SHOW_TEXT);
+  for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+    for (const m of node.data.matchAll(/[^\\s\\u00a0]+/g)) {
+      const range = document.createRange();
+      range.setStart(node, m.index);
+      range.setEnd(node, m.index + m[0].length);
+      const r = range.getBoundingClientRect();
+      boxes.push([m[0], Math.floor(r.left), Math.floor(r.top), Math.ceil(r.right), Math.ceil(r.bottom)]);
+    }
+  }
+  return boxes;
+})()"""
+
+
+def editor_text(shell):
+    return shell.run("document.getElementById('editor').textContent.replace(/\\u00a0/g, ' ')")
+
+
+def type_words(shell, text):
+    """Types `text` at the end of the editor, as a user does."""
+    before = editor_text(shell)
+    shell.focus()
+    shell.run("(() => { const f = document.getElementById('editor'); f.focus(); const s = getSelection(); "
+              "s.selectAllChildren(f); s.collapseToEnd(); return 1; })()")
+    x("xdotool", "type", "--delay", "30", text)
+    wait_until(lambda: editor_text(shell) == before + text, 15, lambda: "the typed text, not %r" % editor_text(shell))
+
+
+def marked(shell):
+    """The editor's words with the checker's red mark under them, read from the screen."""
+    boxes = shell.run(WORD_BOXES)
+    geometry = x("xdotool", "getwindowgeometry", "--shell", shell.wid)
+    pos = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), int(pos["X"]), int(pos["Y"]), 1216, 136)
+    data, stride, channels = pixbuf.get_pixels(), pixbuf.get_rowstride(), pixbuf.get_n_channels()
+    words = set()
+    for word, left, top, right, bottom in boxes:
+        red = 0
+        for row in range(max(top, 0), min(bottom + 8, pixbuf.get_height())):
+            for col in range(max(left, 0), min(right, pixbuf.get_width())):
+                i = row * stride + col * channels
+                if data[i] > 180 and data[i + 1] < 110 and data[i + 2] < 110:
+                    red += 1
+        if red > 5:
+            words.add(word)
+    return words
+
+
+def word_center(shell, word):
+    for name, left, top, right, bottom in shell.run(WORD_BOXES):
+        if name == word:
+            return (left + right) // 2, (top + bottom) // 2
+    raise AssertionError("no %r in the editor" % word)
+
+
+def spelling_languages(shell, at=(40, 40)):
+    """Opens the editor's context menu, then its "Spelling Languages", and returns the ticks
+    there by name."""
+    items = open_context_menu(shell, at=at)
+    assert "Spelling Languages" in items, "no Spelling Languages in the menu: %r" % sorted(items)
+    choose(items["Spelling Languages"])
+    return wait_until(lambda: (lambda now: now if now and len(now) > len(items) else None)(context_menu(shell)),
+                      15, "the Spelling Languages submenu")
+
+
+def kept_choice(t, home):
+    path = os.path.join(home, ".local", "state", t.opts.app_id, "state.json")
+    try:
+        with open(path) as f:
+            return json.load(f).get("spelling")
+    except (FileNotFoundError, ValueError):
+        return None
+
+
+def quit(t, shell):
+    shell.key("ctrl+q")
+    assert shell.wait_exit() == 0
+    t.bus.settle_after_exit(shell.pid)
+
+
+GERMAN = "Deutsch (Deutschland)"
+ENGLISH = "English (United States)"
+
+
+@suite.check("on an English desktop, German ticked in a text field's menu: German words lose their marks and are "
+             "taken from then on, and the choice comes back at the next start", shell=False)
+def german_from_the_menu(t):
+    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    shell = t.start_shell(home=home)
+    assert shell.run(EDITOR) is True
+    type_words(shell, "Zeitung Fahrrad ")
+    wait_until(lambda: marked(shell) == {"Zeitung", "Fahrrad"}, 15,
+               lambda: "English marks under the German words (marked: %r)" % marked(shell))
+    languages = spelling_languages(shell)
+    print("     the languages offered: %r" % sorted(languages))
+    assert GERMAN in languages and ENGLISH in languages, sorted(languages)
+    assert ticked(languages[ENGLISH]) and not ticked(languages[GERMAN])
+    choose(languages[GERMAN])
+    wait_until(lambda: not marked(shell), 15, lambda: "the German words to lose their marks (%r)" % marked(shell))
+    # Checked in German and English from now on: only the word of neither language is marked.
+    type_words(shell, "Bahnhof hello xqzwvk ")
+    wait_until(lambda: "xqzwvk" in marked(shell), 15, "a mark under the word of no language")
+    assert marked(shell) == {"xqzwvk"}, marked(shell)
+    assert kept_choice(t, home) == {"languages": ["en_US", "de_DE"]}, kept_choice(t, home)
+    quit(t, shell)
+
+    again = t.start_shell(home=home)
+    assert again.run(EDITOR) is True
+    type_words(again, "Schule hello Zeitunk ")
+    wait_until(lambda: "Zeitunk" in marked(again), 15, "a mark under the misspelt German word")
+    assert marked(again) == {"Zeitunk"}, marked(again)
+    # The engine's own guesses for it are German ones.
+    items = open_context_menu(again, at=word_center(again, "Zeitunk"))
+    print("     menu on a misspelt German word: %r" % sorted(items))
+    assert "Zeitung" in items, sorted(items)
+    close_menus(again)
+    languages = spelling_languages(again)
+    assert ticked(languages[GERMAN]) and ticked(languages[ENGLISH]), "the ticks came back otherwise"
+    close_menus(again)
+
+
+@suite.check("a chosen dictionary that is gone: the locale's language again, the choice kept for its return",
+             shell=False)
+def chosen_dictionary_gone(t):
+    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    # The user's own dictionaries, where Enchant (and so the engine's checker) looks first: a
+    # Swiss German one, made of the German dictionary's files, and one of a language the
+    # locale data does not know.
+    private = os.path.join(home, "enchant")
+    os.makedirs(os.path.join(private, "hunspell"))
+    for name in ("de_CH", "xq_ZZ"):
+        for ext in (".aff", ".dic"):
+            shutil.copyfile("/usr/share/hunspell/de_DE" + ext, os.path.join(private, "hunspell", name + ext))
+    env = {"ENCHANT_CONFIG_DIR": private}
+    swiss = "Deutsch (Schweiz)"
+    shell = t.start_shell(home=home, env=env)
+    assert shell.run(EDITOR) is True
+    languages = spelling_languages(shell)
+    # Shown by its name, underscore and all.
+    assert "xq_ZZ" in languages, sorted(languages)
+    choose(languages[swiss])
+    wait_until(lambda: kept_choice(t, home) == {"languages": ["en_US", "de_CH"]}, 15, "Swiss German kept")
+    languages = spelling_languages(shell)
+    assert ticked(languages[swiss]) and ticked(languages[ENGLISH])
+    choose(languages[ENGLISH])
+    wait_until(lambda: kept_choice(t, home) == {"languages": ["de_CH"]}, 15, "English unticked")
+    type_words(shell, "hello Schule xqzwvk ")
+    wait_until(lambda: "xqzwvk" in marked(shell), 15, "a mark under the word of no language")
+    assert marked(shell) == {"hello", "xqzwvk"}, "checked in Swiss German alone: %r" % marked(shell)
+    # The one language ticked cannot be unticked.
+    languages = spelling_languages(shell)
+    assert ticked(languages[swiss]) and not sensitive(languages[swiss])
+    close_menus(shell)
+    quit(t, shell)
+
+    for ext in (".aff", ".dic"):
+        os.remove(os.path.join(private, "hunspell", "de_CH" + ext))
+    again = t.start_shell(home=home, env=env)
+    assert again.run(EDITOR) is True
+    type_words(again, "hello Schule xqzwvk ")
+    wait_until(lambda: "xqzwvk" in marked(again), 15, "a mark under the word of no language")
+    assert marked(again) == {"Schule", "xqzwvk"}, "checked in the locale's English: %r" % marked(again)
+    languages = spelling_languages(again)
+    assert swiss not in languages, sorted(languages)
+    assert ticked(languages[ENGLISH]) and not ticked(languages[GERMAN])
+    close_menus(again)
+    quit(t, again)
+    assert kept_choice(t, home) == {"languages": ["de_CH"]}, kept_choice(t, home)
 
 
 if __name__ == "__main__":

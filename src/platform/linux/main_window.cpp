@@ -3,7 +3,6 @@
 #include "core/guard.hpp"
 #include "platform/linux/main_loop.hpp"
 #include "platform/linux/rendering.hpp"
-#include "platform/linux/spelling.hpp"
 #include "platform/linux/window_features.hpp"
 
 namespace brindel::gtk {
@@ -71,7 +70,6 @@ void GtkMainWindow::build(GtkApplication* app, WebKitWebContext* context) {
   // window.open must reach the new-window handler even without a user gesture; the
   // handler never opens a window.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  enable_spell_checking(webkit_web_view_get_context(web_view));
 
   // Bars of the features above the page.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

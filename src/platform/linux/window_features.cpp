@@ -12,6 +12,7 @@
 #include "platform/linux/page_recovery.hpp"
 #include "platform/linux/sandbox_sweeper.hpp"
 #include "platform/linux/shell_keys.hpp"
+#include "platform/linux/spelling_languages.hpp"
 #include "platform/linux/user_input.hpp"
 #include "platform/linux/window_placement.hpp"
 #include "platform/linux/zoom_memory.hpp"
@@ -35,6 +36,8 @@ Feature& WindowFeatures::attach(Needs&... needs) {
 //   else that listens to keys.
 // - The page's delegate answers every navigation decision and ends it: features that only
 //   hear those decisions (DownloadGate) come before it.
+// - PageMenu rebuilds the context menu from the items it keeps: features that add items of
+//   their own (SpellingLanguages) come after it.
 // - DownloadGate comes before DownloadPlacer: it ends the emission for a download it
 //   refuses, so the placer never places nor announces one.
 // - Bars above the page appear in the order their features are attached.
@@ -46,6 +49,7 @@ WindowFeatures::WindowFeatures(WindowParts& parts) : parts_(parts) {
   auto& drops = attach<DroppedLinks>();
   attach<PageDelegate>(drops);
   attach<PageMenu>(input);
+  attach<SpellingLanguages>();
   attach<PageClose>();
   auto& bar = attach<PageBar>();
   auto& dialogs = attach<PageDialogs>(input);
