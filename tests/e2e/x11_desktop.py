@@ -5,26 +5,35 @@ layout's and not the test tool's. The window manager's view of a window (its fra
 state, the work area) is read as a pager reads it, from the EWMH properties."""
 import atexit
 import os
+import shlex
+import shutil
 import subprocess
-import time
+import tempfile
 
 from Xlib import X, XK, Xatom  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 from Xlib.ext import randr, xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
-from brindel_e2e import wait_until, x  # noqa: E402
+from brindel_e2e import wait_until  # noqa: E402
 
 
 class WindowManager:
-    """openbox on $DISPLAY for as long as this process runs."""
+    """openbox on $DISPLAY for as long as this process runs, once it handles what clients ask.
+
+    openbox owns the screen (_NET_SUPPORTING_WM_CHECK) well before its event loop runs; a
+    request that reaches it meanwhile, a window being mapped, may be read off the connection
+    while it adopts the windows already there and then wait unhandled until some later event
+    wakes it, which none may. Its --startup command runs once all of that is over."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        self.folder = tempfile.mkdtemp(prefix="openbox-")
+        ready = os.path.join(self.folder, "ready")
+        self.proc = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         atexit.register(self.close)
-        wait_until(lambda: self.proc.poll() is not None or "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                   15, "the window manager")
+        wait_until(lambda: self.proc.poll() is not None or os.path.exists(ready), 15,
+                   "the window manager to finish starting")
         if self.proc.poll() is not None:
             raise AssertionError("openbox exited with status %d" % self.proc.returncode)
 
@@ -36,6 +45,7 @@ class WindowManager:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Keyboard:
@@ -78,38 +88,21 @@ class Panel:
         width = 8192  # the window manager cuts the strip to the screen, whatever its size
         self.window = screen.root.create_window(0, 0, width, height, 0, screen.root_depth,
                                                 background_pixel=screen.black_pixel)
-        self.height, self.width = height, width
+        self.height = height
         atom = self.display.intern_atom
         self.window.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [atom("_NET_WM_WINDOW_TYPE_DOCK")])
-        self._reserve()
+        # left, right, top, bottom, then the start and end of each strip along its edge.
+        self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                                    [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+        self.window.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, height, 0])
         self.window.set_wm_name("panel")
         self.window.map()
         self.display.sync()
         atexit.register(self.close)
 
-    def _reserve(self):
-        atom = self.display.intern_atom
-        # left, right, top, bottom, then the start and end of each strip along its edge.
-        self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
-                                    [0, 0, self.height, 0, 0, 0, 0, 0, 0, self.width - 1, 0, 0])
-        self.window.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, self.height, 0])
-        self.display.sync()
-
-    def wait_reserved(self, desktop, timeout=60):
-        """Waits until the window manager's work area leaves the panel's strip out. A window
-        manager still starting up may read the strip before it handles its changes: the
-        panel says it again every few seconds, as a panel that resizes does."""
-        said = [time.monotonic()]
-
-        def reserved():
-            area = desktop.work_area()
-            if area and area[1] == self.height:
-                return area
-            if time.monotonic() - said[0] > 3:
-                self._reserve()
-                said[0] = time.monotonic()
-            return None
-        return wait_until(reserved, timeout,
+    def wait_reserved(self, desktop, timeout=15):
+        """Waits until the window manager's work area leaves the panel's strip out."""
+        return wait_until(lambda: (desktop.work_area() or (0, 0))[1] == self.height and desktop.work_area(), timeout,
                           lambda: "the window manager to leave the panel out of the work area (%r)" % (desktop.work_area(),))
 
     def close(self):
