@@ -56,6 +56,30 @@ def placed_at(shell, x, y, width, height):
                    and 0 <= f[3] - height <= 64, "the window at %d,%d, %dx%d" % (x, y, width, height))
 
 
+def kept_place(path):
+    """The window's place in the shell's state file as ((x, y), (width, height)), or None."""
+    try:
+        window = read_state(path)["window"]
+        return (window["x"], window["y"]), (window["width"], window["height"])
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
+def kept_maximised(path):
+    try:
+        return read_state(path)["window"]["maximized"] is True
+    except (OSError, ValueError, KeyError, TypeError):
+        return False
+
+
+def taken_in(path, placed):
+    """Waits until the shell keeps `placed` (frame, size) in its state file, written once
+    changes settle: the shell has heard of the window's place and measured it."""
+    frame, size = placed
+    wait_until(lambda: kept_place(path) == (frame[:2], size), 15,
+               lambda: "the shell to keep the window at %r, %r (it keeps %r)" % (frame[:2], size, kept_place(path)))
+
+
 def quit(t, shell, how="ctrl+q"):
     if how == "ctrl+q":
         shell.key("ctrl+q")
@@ -118,17 +142,56 @@ def comes_back_as_left(t):
 def comes_back_maximised(t):
     on_screen(LARGE)
     home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    path = state_file(t, home)
     shell = t.start_shell(home=home)
     normal = placed_at(shell, 100, 80, 800, 600)
+    # The server has the window there; the shell hears of it in an event it may not have
+    # handled yet, and once the window is maximised there is nothing left to ask where it
+    # was. A user lets go of the window before reaching for the maximise button.
+    taken_in(path, normal)
     desktop.set_maximized(shell.wid, True)
     wait_until(lambda: desktop.maximized(shell.wid), 10, "the window to be maximised")
     quit(t, shell, how="sigterm")
+    assert kept_place(path) == (normal[0][:2], normal[1]), (normal, read_state(path))
 
     again = t.start_shell(home=home)
     wait_until(lambda: desktop.maximized(again.wid), 15, "the window to come back maximised")
-    assert read_state(state_file(t, home))["window"]["maximized"] is True
+    assert read_state(path)["window"]["maximized"] is True
     desktop.set_maximized(again.wid, False)
     settled(again, lambda f, s: (f, s) == normal, "the window to go back to %r" % (normal,))
+
+
+@suite.check("moved and maximised while the shell is too busy to hear of it, the shell never keeps the maximised "
+             "place as the window's own", shell=False)
+def busy_while_maximised(t):
+    on_screen(LARGE)
+    home = tempfile.mkdtemp(prefix="user-", dir=t.tmp)
+    path = state_file(t, home)
+    shell = t.start_shell(home=home)
+    before = placed_at(shell, 100, 80, 800, 600)
+    taken_in(path, before)
+    # As on a machine too loaded to run the shell: the window manager moves and maximises
+    # the window meanwhile, and the shell hears of both only afterwards, when the server
+    # already has the window maximised.
+    moved = ((300, 200), (900, 650))
+    os.kill(shell.pid, signal.SIGSTOP)
+    try:
+        desktop.move_resize(shell.wid, *moved[0], *moved[1])
+        settled(shell, lambda f, s: (f[:2], s) == moved, "the window at %r" % (moved,))
+        desktop.set_maximized(shell.wid, True)
+        wait_until(lambda: desktop.maximized(shell.wid), 10, "the window to be maximised")
+        maximised = framed(shell)
+    finally:
+        os.kill(shell.pid, signal.SIGCONT)
+    # The shell has handled the move once it keeps the maximised state that came after it.
+    wait_until(lambda: kept_maximised(path), 15, lambda: "the shell to keep the window maximised (%r)" % (read_state(path),))
+    kept = kept_place(path)
+    print("before %r, moved to %r, maximised %r; kept %r" % (before, moved, maximised, kept))
+    # The move is a place of its own, should the window manager have said where in its event;
+    # the place before it is the one the shell saw last. Never the maximised one.
+    assert kept in ((before[0][:2], before[1]), moved), kept
+    quit(t, shell, how="sigterm")
+    assert kept_place(path) == kept, (kept, read_state(path))
 
 
 @suite.check("left on a larger screen, the window comes back whole on the smaller one present now", shell=False)

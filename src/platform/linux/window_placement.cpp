@@ -2,6 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include <cstddef>
+#include <optional>
+
 #include "core/guard.hpp"
 
 namespace brindel::gtk {
@@ -29,6 +32,39 @@ Screens screens_of(GdkDisplay* display) {
 constexpr int kBorrowedStates = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
                                 GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_TILED |
                                 GDK_WINDOW_STATE_WITHDRAWN;
+
+// Whether the window manager says now, at the server, that the window is maximised, full
+// screen or minimised: its word as of this moment (_NET_WM_STATE), which may be ahead of
+// the events handled so far.
+bool borrowed_at_server(GdkWindow* window) {
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  // Room for far more states than a window manager sets.
+  constexpr gulong kBytes = 64 * sizeof(guint32);
+  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_WM_STATE"), GDK_SELECTION_TYPE_ATOM, 0, kBytes,
+                        FALSE, &type, &format, &length, &data)) {
+    return false;
+  }
+  g_autofree guchar* owned = data;
+  if (type != GDK_SELECTION_TYPE_ATOM || format != 32 || !owned || length <= 0) return false;
+  // GDK hands atoms over as GdkAtoms.
+  const auto* atoms = reinterpret_cast<const GdkAtom*>(owned);
+  const auto count = static_cast<std::size_t>(length) / sizeof(GdkAtom);
+  const GdkAtom vertical = gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT");
+  const GdkAtom horizontal = gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ");
+  const GdkAtom fullscreen = gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN");
+  const GdkAtom hidden = gdk_atom_intern_static_string("_NET_WM_STATE_HIDDEN");
+  bool maximized_vertically = false;
+  bool maximized_horizontally = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (atoms[i] == fullscreen || atoms[i] == hidden) return true;
+    maximized_vertically = maximized_vertically || atoms[i] == vertical;
+    maximized_horizontally = maximized_horizontally || atoms[i] == horizontal;
+  }
+  return maximized_vertically && maximized_horizontally;
+}
 
 }  // namespace
 
@@ -72,10 +108,10 @@ WindowPlacement::WindowPlacement(WindowParts& parts) : parts_(parts) {
   connections_.connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
 }
 
-gboolean WindowPlacement::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+gboolean WindowPlacement::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<WindowPlacement*>(data);
-  guarded([self] {
-    self->measure();
+  guarded([self, event] {
+    self->measure(Size{event->width, event->height});
     self->keep();
   });
   return FALSE;
@@ -99,24 +135,38 @@ gboolean WindowPlacement::on_window_state(GtkWidget*, GdkEventWindowState* event
   return FALSE;
 }
 
-void WindowPlacement::measure() {
+void WindowPlacement::measure(std::optional<Size> event_size) {
   if (awaiting_maximized_ || (state_ & kBorrowedStates) != 0) return;
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(parts_.window));
   if (!gdk_window || !gtk_widget_get_mapped(GTK_WIDGET(parts_.window))) return;
   int width = 0;
   int height = 0;
   gtk_window_get_size(parts_.window, &width, &height);
-  if (width > 0 && height > 0) kept_.size = Size{width, height};
-  if (!positions_) return;
+  if (!positions_) {
+    if (width > 0 && height > 0) kept_.size = Size{width, height};
+    return;
+  }
   // The frame's corner in the screen, and the frame around the content, as the window
-  // manager drew it.
+  // manager drew it. These are asked of the server, which answers as things stand now: a
+  // shell that handles its events late (a busy machine) may hear of a move only after the
+  // window manager has maximised the window, and would then take the maximised place for
+  // its own. So the window manager's state is asked after them, and the window's size
+  // with them: a window the window manager calls maximised (or full screen, or minimised)
+  // now, or whose size is no longer the one the event being handled gave (a later event
+  // brings the new one), has no place of its own to be read, and what was kept stands.
   GdkRectangle outer{};
   gdk_window_get_frame_extents(gdk_window, &outer);
   int x = 0;
   int y = 0;
   gdk_window_get_origin(gdk_window, &x, &y);
-  const int inner_width = gdk_window_get_width(gdk_window);
-  const int inner_height = gdk_window_get_height(gdk_window);
+  int inner_x = 0;
+  int inner_y = 0;
+  int inner_width = 0;
+  int inner_height = 0;
+  gdk_window_get_geometry(gdk_window, &inner_x, &inner_y, &inner_width, &inner_height);
+  if (event_size && (inner_width != event_size->width || inner_height != event_size->height)) return;
+  if (borrowed_at_server(gdk_window)) return;
+  if (width > 0 && height > 0) kept_.size = Size{width, height};
   kept_.position = Point{outer.x, outer.y};
   const Frame frame{x - outer.x, outer.x + outer.width - (x + inner_width), y - outer.y,
                     outer.y + outer.height - (y + inner_height)};

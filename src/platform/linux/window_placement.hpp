@@ -4,6 +4,8 @@
 // (where the display server tells it: X11, not Wayland) and the maximised state of the last
 // run come back, brought onto the screens present now. Kept in the state file's "window"
 // entry as they change; the store writes it once changes settle and at quit.
+#include <optional>
+
 #include "core/window_placement.hpp"
 #include "platform/linux/glib/sources.hpp"
 #include "platform/linux/window_parts.hpp"
@@ -19,8 +21,9 @@ class WindowPlacement final : public WindowFeature {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
   // The window's size and place as it is shown now, when that is its own (not maximised,
-  // full screen, tiled or minimised).
-  void measure();
+  // full screen, tiled or minimised); `event_size`, the size the configure event being
+  // handled gave.
+  void measure(std::optional<window_placement::Size> event_size = std::nullopt);
   void keep();
 
   WindowParts& parts_;
