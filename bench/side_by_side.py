@@ -80,6 +80,10 @@ BUSY_DELAY_S = 32  # page side: the first busy period starts this long after loa
 PHASE_PAUSE_S = 10  # between the text and the photo period: the after-burst window fits in it
 LONG_MESSAGE_EVERY_S = 2  # the long day: a message every 2 s ...
 LONG_PHOTO_EVERY = 3  # ... and a photo with every third (one every 6 s)
+WINDOW = (1280, 860)  # every variant's window, the shell's own size, at the screen's top-left corner
+SETTLE_AFTER_LOAD_S = 3  # the screen watcher grabs until at least load+3 s ...
+SETTLE_STABLE_S = 2  # ... and 2 s without any change of the picture ...
+SETTLE_DEADLINE_S = 20  # ... but not beyond load+20 s
 
 
 # --- the generated page ----------------------------------------------------------------
@@ -169,8 +173,10 @@ const define = (name, factory) => modules.push([name, factory]);
         i += 1
     parts.append("""
 const config = window.__BENCH__;
-function beacon(what) {
-  try { fetch('/beacon/' + what + '?run=' + config.run, { method: 'POST', keepalive: true }); } catch (_) { /* no server */ }
+function beacon(what, body) {
+  try {
+    fetch('/beacon/' + what + '?run=' + config.run, { method: 'POST', keepalive: true, body: body || null });
+  } catch (_) { /* no server */ }
 }
 let checksum = 0;
 for (const [, factory] of modules) checksum += factory().init(3);
@@ -249,7 +255,13 @@ function phase(list, i) {
   }, p.intervalMs);
 }
 addEventListener('load', () => {
-  beacon('load');
+  // Where the log and the channel list sit in the viewport, for the screen grabs.
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
+  };
+  beacon('load', JSON.stringify({ view: [innerWidth, innerHeight], log: box(log),
+    scrollers: [box(log), box(document.querySelector('.channels'))] }));
   if (config.phases.length) setTimeout(() => phase(config.phases, 0), config.busyDelay * 1000);
 });
 })();
@@ -320,6 +332,7 @@ class Server:
         self.events = {}
         self.requests = 0
         self.requests_at = {}
+        self.bodies = {}
         self.cond = threading.Condition()
         avatars, photos = make_images()
         messages_json = json.dumps(make_messages()).replace("</", "<\\/")
@@ -365,14 +378,16 @@ class Server:
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
-                if length:
-                    self.rfile.read(length)
+                body = self.rfile.read(length) if length else b""
                 path, _, query = self.path.partition("?")
                 self.reply(204)
                 if path.startswith("/beacon/") and query == "run=%d" % outer.run:
+                    name = path[len("/beacon/"):]
                     with outer.cond:
-                        outer.events.setdefault(path[len("/beacon/"):], time.monotonic())
-                        outer.requests_at.setdefault(path[len("/beacon/"):], outer.requests)
+                        outer.events.setdefault(name, time.monotonic())
+                        outer.requests_at.setdefault(name, outer.requests)
+                        if body:
+                            outer.bodies.setdefault(name, body)
                         outer.cond.notify_all()
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
@@ -385,6 +400,7 @@ class Server:
             self.events = {}
             self.requests = 0
             self.requests_at = {}
+            self.bodies = {}
 
     def wait(self, event, timeout):
         deadline = time.monotonic() + timeout
@@ -422,10 +438,18 @@ def cpu_ticks(pid):
         return None
 
 
-def busy_ticks():
+def busy_ticks(cores=None):
+    """Busy ticks of the machine, or of the given CPUs only."""
+    total = 0
     with open("/proc/stat") as f:
-        v = [int(x) for x in f.readline().split()[1:]]
-    return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
+        for line in f:
+            name, _, rest = line.partition(" ")
+            if not name.startswith("cpu"):
+                break
+            if (cores is None and name == "cpu") or (cores is not None and name[3:].isdigit() and int(name[3:]) in cores):
+                v = [int(x) for x in rest.split()]
+                total += v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
+    return total
 
 
 def memory_kib(pid, with_uss=False):
@@ -564,9 +588,10 @@ def find_x_server():
 class Sample:
     """CPU of the variant's tree, of the benchmark's whole session and of the machine at one moment."""
 
-    def __init__(self, root_pid, session_pid, x_pid):
+    def __init__(self, root_pid, session_pid, x_pid, cores=None):
         self.t = time.monotonic()
         self.machine = busy_ticks()
+        self.cores = busy_ticks(cores) if cores else None
         self.tree = {p: cpu_ticks(p) for p in tree(root_pid)}
         self.session = {p: cpu_ticks(p) for p in tree(session_pid)}
         self.x = cpu_ticks(x_pid) if x_pid else None
@@ -574,7 +599,11 @@ class Sample:
 
 
 def window(a, b):
-    """% of one core used between two samples by the tree, the X server and everyone else."""
+    """% of one core used between two samples by the tree, the X server and everyone else.
+
+    With --cores the variant runs alone on its cores and the benchmark's own processes (X, the
+    page server, the screen watcher) on the others: "other" is then what else ran on the
+    variant's cores, the disturbance that matters, and "other_machine" everyone else anywhere."""
     def delta(before, after):
         return sum(v - (before.get(p) or 0) for p, v in after.items() if v is not None)
     seconds = b.t - a.t
@@ -584,7 +613,11 @@ def window(a, b):
     other_ticks = max(0, (b.machine - a.machine) - session_ticks - x_ticks)
     pct = lambda ticks: 100.0 * ticks / TICK / seconds
     woken = sum(n - a.wakeups.get(tid, 0) for tid, n in b.wakeups.items())
-    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks), "wakeups": woken / seconds}
+    out = {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks), "wakeups": woken / seconds,
+           "other_machine": pct(other_ticks)}
+    if a.cores is not None and b.cores is not None:
+        out["other"] = pct(max(0, (b.cores - a.cores) - tree_ticks))
+    return out
 
 
 # --- variants ------------------------------------------------------------------------
@@ -660,11 +693,16 @@ def variants(opts, url, scripts_dir, bare):
     if "chromium" in opts.variants:
         cmd = [CHROMIUM, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--password-store=basic", "--window-size=1280,800", "--user-data-dir=@PROFILE@",
+               "--password-store=basic", "--window-size=%d,%d" % WINDOW, "--window-position=0,0",
+               "--user-data-dir=@PROFILE@",
                "--app=" + url]
         if os.geteuid() == 0:
-            cmd.insert(1, "--no-sandbox")
+            # As root Chromium runs only unsandboxed; --test-type keeps the bar that warns of it
+            # from taking the top of the viewport, so every variant shows the same page area.
+            cmd[1:1] = ["--no-sandbox", "--test-type"]
         out.append(("chromium", cmd, {}))
+    if opts.cores:
+        out = [(label, ["taskset", "-c", opts.cores_text] + cmd, env) for label, cmd, env in out]
     return out
 
 
@@ -746,13 +784,58 @@ def levels_off(series):
             "long_tail_minutes": tail, "long_cpu": statistics.mean(p["cpu"] for p in series[1:])}
 
 
-def measure(label, cmd, extra_env, server, opts, x_pid):
+class Watcher:
+    """bench/screen_watch.py in a process of its own, grabbing the window's rectangle from the X
+    server from before the launch until the picture has settled."""
+
+    def __init__(self, opts):
+        cmd = ["/usr/bin/python3", os.path.join(ROOT, "bench", "screen_watch.py"),
+               "--rect", "0,0,%d,%d" % WINDOW, "--interval-ms", str(opts.grab_ms)]
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            raise RuntimeError("the screen watcher did not start")
+        self.asked = False
+
+    def settle(self, loaded, page, save):
+        """Grab on until load+SETTLE_AFTER_LOAD_S and SETTLE_STABLE_S without a change (at most
+        until load+SETTLE_DEADLINE_S), then compare; the answer is read by answer()."""
+        self.proc.stdin.write(json.dumps({"not_before": loaded + SETTLE_AFTER_LOAD_S, "stable_s": SETTLE_STABLE_S,
+                                          "deadline": loaded + SETTLE_DEADLINE_S, "page": page,
+                                          "save": save}) + "\n")
+        self.proc.stdin.flush()
+        self.asked = True
+
+    def answer(self):
+        line = self.proc.stdout.readline() if self.asked else ""
+        self.close()
+        return json.loads(line) if line else {"error": "no answer from the screen watcher"}
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
+def seen(result, watcher, start):
+    """The watcher's figures as times since launch, into the run's result."""
+    answer = watcher.answer()
+    if "error" in answer:
+        raise RuntimeError(answer["error"])
+    for key in ("newest_s", "complete_s", "paint_s"):
+        if answer.get(key) is not None:
+            result[key] = answer[key] - start
+    result["grabs"] = answer["grabs"]
+    result["grab_ms"] = answer["grab_ms"]
+    result["viewport"] = answer["viewport"]
+
+
+def measure(label, cmd, extra_env, server, opts, x_pid, warm):
     home = tempfile.mkdtemp(prefix="brindel-bench-")
     env = dict(os.environ, GDK_DEBUG="no-portals", HOME=home,
                XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                XDG_CONFIG_HOME=home + "/config", **extra_env)
     cmd = [c.replace("@PROFILE@", home + "/profile") for c in cmd]
-    if opts.warm:
+    if warm:
         # The day's first start of a client used yesterday: its profile and HTTP cache exist.
         server.next_run()
         primer = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
@@ -764,29 +847,43 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             stop(primer)
     server.next_run()
     session = os.getppid()
+    watcher = Watcher(opts) if opts.grab_ms > 0 and not opts.profile else None
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                             start_new_session=True)
     result = {"variant": label}
-    sample = lambda: Sample(proc.pid, session, x_pid)
+    sample = lambda: Sample(proc.pid, session, x_pid, opts.cores)
     try:
         launched = sample()
         loaded = server.wait("load", 90)
         if loaded is None:
             raise RuntimeError("no load beacon")
         result["load_s"] = loaded - start
+        if watcher:
+            with server.cond:
+                page = json.loads(server.bodies["load"]) if "load" in server.bodies else None
+            save = None
+            if opts.shots:
+                os.makedirs(opts.shots, exist_ok=True)
+                save = os.path.join(opts.shots, "%s-%s" % (label, opts.run_tag))
+            watcher.settle(loaded, page, save)
         if opts.launch_only:
             # Start-up alone: nothing else is measured, so many rounds fit in a few minutes.
-            w = window(launched, sample())
+            at_load = sample()
+            w = window(launched, at_load)
             result["cpu_by_process_s"] = cpu_by_process(proc.pid)
             with server.cond:
                 result["request_s"] = server.events["page-request"] - start
                 result["requests_before_load"] = server.requests_at.get("load", 0)
-            result["cpu_launch"] = w["cpu"] * (time.monotonic() - launched.t) / 100.0
-            result["other"] = {"launch": round(w["other"], 1)}
-            result["other_max"] = w["other"]
-            result["disturbed"] = w["other"] > opts.max_other
+            result["cpu_launch"] = w["cpu"] * (at_load.t - launched.t) / 100.0
             result["rendering"] = rendering_path(proc.pid)
+            result["other"] = {"launch": round(w["other"], 1)}
+            if watcher:
+                # The pictures settle after load too: what ran beside them then counts as well.
+                seen(result, watcher, start)
+                result["other"]["settle"] = round(window(at_load, sample())["other"], 1)
+            result["other_max"] = max(result["other"].values())
+            result["disturbed"] = result["other_max"] > opts.max_other
             result["pss_by_process_mb"] = {}
             return result
         at = lambda s: time.sleep(max(0.0, loaded + s - time.monotonic()))
@@ -844,6 +941,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             result["cpu_" + key] = windows[key]["cpu"]
             result["cpu_%s_after" % key] = windows[key + "-after"]["cpu"]
             result["%s_growth_mb" % key] = (pss_after - pss_before) / 1024
+        if watcher:
+            seen(result, watcher, start)
         result["cpu_post"] = windows["post"]["cpu"]
         result["cpu_late"] = windows["late"]["cpu"]
         result["x_post"] = windows["post"]["x"]
@@ -853,12 +952,16 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
     except RuntimeError as e:
         result["error"] = str(e)
     finally:
+        if watcher:
+            watcher.close()
         stop(proc)
         shutil.rmtree(home, ignore_errors=True)
     return result
 
 
-COLUMNS = [("load_s", "launch->load s", "%.2f"), ("request_s", "launch->page GET s", "%.2f"),
+COLUMNS = [("load_s", "launch->load s", "%.2f"),
+           ("newest_s", "newest messages on screen s", "%.2f"), ("complete_s", "view complete s", "%.2f"),
+           ("paint_s", "first paint s", "%.2f"), ("request_s", "launch->page GET s", "%.2f"),
            ("requests_before_load", "GETs before load", "%.0f"), ("cpu_launch", "launch CPU s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
            ("uss_mb", "USS MB", "%.0f"), ("alone_mb", "alone MB", "%.0f"),
            ("pss_settled_mb", "PSS settled MB", "%.0f"), ("uss_settled_mb", "USS settled MB", "%.0f"),
@@ -893,7 +996,7 @@ def summarise(results, names, opts):
             values = [r[key] for r in used if key in r]
             if not values:
                 continue
-            print("  %-19s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
+            print("  %-28s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
         for r in used:
             if "long_rise_after5_mb" in r:
                 flat = r["long_rise_after5_mb"] <= 30 and r["long_rise_tail_mb"] <= 5
@@ -902,8 +1005,41 @@ def summarise(results, names, opts):
                     "levels off" if flat else "does NOT level off", r["long_rise_after5_mb"],
                     r["long_tail_minutes"], r["long_rise_tail_mb"]))
         others = [r["other_max"] for r in used]
-        print("  %-19s %.1f [%.1f-%.1f]  (largest window per run)" % (
+        print("  %-28s %.1f [%.1f-%.1f]  (largest window per run)" % (
             "others CPU %", statistics.median(others), min(others), max(others)))
+    targets(results, names)
+
+
+# Each variant's median against Chromium's with the same kind of start, in the same run.
+TARGETS = [("newest_s", "newest messages on screen", 1.0), ("complete_s", "view complete", 1.1),
+           ("alone_settled_mb", "memory as if alone, settled", 0.8), ("cpu_text", "text busy CPU", 0.5),
+           ("cpu_busy", "photo busy CPU", 0.5), ("wakeups_idle", "idle wake-ups", 0.5),
+           ("load_s", "launch->load (no target)", None)]
+
+
+def median_of(results, name, key):
+    runs = [r for r in results if r["variant"] == name and "error" not in r]
+    used = [r for r in runs if not r["disturbed"]] or runs
+    values = [r[key] for r in used if key in r]
+    return statistics.median(values) if values else None
+
+
+def targets(results, names):
+    lines = []
+    for name in names:
+        base = "chromium" + (" warm" if name.endswith(" warm") else "")
+        if name == base or base not in names:
+            continue
+        for key, title, limit in TARGETS:
+            mine, theirs = median_of(results, name, key), median_of(results, base, key)
+            if mine is None or not theirs:
+                continue
+            ratio = mine / theirs
+            verdict = "" if limit is None else ("met" if ratio <= limit else "NOT met") + " (<= %.1fx)" % limit
+            lines.append("  %-24s %-30s %.2fx  %s" % (name, title, ratio, verdict))
+    if lines:
+        print("\nAgainst Chromium in this run (medians as above):")
+        print("\n".join(lines))
 
 
 def scripts_for(build, port):
@@ -941,15 +1077,22 @@ def inner(opts):
     url = "http://127.0.0.1:%d/app" % opts.port
     server = Server(opts.port, busy_phases(opts))
     x_pid = find_x_server()
-    chosen = variants(opts, url, scripts_dir, bare)
+    # The pointer off every window: a hovered message would change the picture as the log moves.
+    if shutil.which("xdotool"):
+        subprocess.run(["xdotool", "mousemove", "1599", "999"], check=False)
+    # Each variant once per kind of start, cold and warm side by side in the rotation.
+    chosen = [(label + (" warm" if warm else ""), cmd, env, warm)
+              for label, cmd, env in variants(opts, url, scripts_dir, bare) for warm in opts.starts]
     names = [v[0] for v in chosen]
     print("page: %d messages, %d KB of script; variants: %s" % (MESSAGES, server.script_bytes // 1024, ", ".join(names)),
           flush=True)
     results = []
     for r in range(opts.rounds):
         order = chosen[r % len(chosen):] + chosen[:r % len(chosen)]
-        for label, cmd, extra_env in order:
-            res = measure(label, cmd, extra_env, server, opts, x_pid)
+        for label, cmd, extra_env, warm in order:
+            opts.run_tag = "r%d" % (r + 1)
+            res = measure(label.replace(" ", "-"), cmd, extra_env, server, opts, x_pid, warm)
+            res["variant"] = label
             if opts.profile:
                 continue
             res["round"] = r + 1
@@ -998,6 +1141,13 @@ def main():
     ap.add_argument("--variants", default="bare,bare-nodmabuf,bare-never,bare-never-nodmabuf,chromium",
                     help="which of chromium, bare-lazy-images, " + ", ".join(BARE) + " to run")
     ap.add_argument("--json", help="write every run's figures to this file")
+    ap.add_argument("--cores", metavar="LIST",
+                    help="run every variant under taskset -c LIST (\"0,1\": a two-core machine) and the "
+                         "benchmark's own processes (X, the page server, the screen watcher) on the other cores")
+    ap.add_argument("--grab-ms", type=float, default=40,
+                    help="interval of the screen grabs that time what a user sees (0: no grabs)")
+    ap.add_argument("--shots", metavar="DIR",
+                    help="keep each run's final pictures of the log's bottom and of the viewport in DIR")
     ap.add_argument("--profile", metavar="DIR",
                     help="instead of measuring, run each variant once under perf over one window "
                          "and keep the recordings in DIR")
@@ -1008,7 +1158,11 @@ def main():
                     help="measure launch->load only (and the CPU seconds the tree spent getting there): "
                          "each run ends at its load beacon, so --rounds 10 takes a few minutes")
     ap.add_argument("--warm", action="store_true",
-                    help="start each run with the profile and HTTP cache of an earlier start of the same variant")
+                    help="start each run with the profile and HTTP cache of an earlier start of the same variant "
+                         "(--start warm)")
+    ap.add_argument("--start", choices=["cold", "warm", "both"], default=None,
+                    help="cold: a new profile each run; warm: the profile and HTTP cache of an earlier start of the "
+                         "same variant; both: each variant cold and warm, alternating in one run")
     ap.add_argument("--long-keep", type=int, default=MESSAGES,
                     help="in the long day, the page keeps this many newest messages and drops older ones, "
                          "as a chat keeps a window of its history (0: keeps everything)")
@@ -1026,6 +1180,19 @@ def main():
     elif opts.shell == ["none"]:
         opts.shell = []
     opts.variants = set(v.strip() for v in opts.variants.split(",") if v.strip())
+    start = opts.start or ("warm" if opts.warm else "cold")
+    opts.starts = {"cold": [False], "warm": [True], "both": [False, True]}[start]
+    opts.cores_text = opts.cores
+    if opts.cores:
+        opts.cores = set(int(c) for c in opts.cores.split(","))
+        rest = set(os.sched_getaffinity(0)) - opts.cores
+        inside = os.environ.get("BRINDEL_SIDE_BY_SIDE_INNER") == "1"  # already moved off those cores
+        if not inside and (not rest or not opts.cores <= set(os.sched_getaffinity(0))):
+            sys.exit("--cores %s leaves no core for the benchmark's own processes, or names one not available"
+                     % opts.cores_text)
+        opts.rest_cores = rest
+    if opts.shots:
+        opts.shots = os.path.abspath(opts.shots)
     if not opts.port:
         with open(os.path.join(opts.build, "CMakeCache.txt")) as f:
             for line in f:
@@ -1037,6 +1204,9 @@ def main():
         inner(opts)
         return
     build_bare(opts.build)
+    if opts.cores:
+        # X, the bus, the page server and the screen watcher stay off the variants' cores.
+        os.sched_setaffinity(0, opts.rest_cores)
     args = [a for a in sys.argv[1:]]
     env = dict(os.environ, BRINDEL_SIDE_BY_SIDE_INNER="1")
     # Loopback only, so the page's port can never meet another program's and nothing leaves
