@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What a user sees of a starting window, from outside its processes: grabs of the X screen.
 
-    screen_watch.py --rect X,Y,W,H [--interval-ms 40]
+    screen_watch.py --rect X,Y,W,H [--interval-ms 20]
 
 Started by bench/side_by_side.py before it launches a variant, in a process of its own (so the
 grabs never take the variant's cores or its server's time; pin it with taskset). It grabs the
@@ -23,6 +23,7 @@ picture by the sidebar's colour. It then answers with one JSON line:
   complete_s the first grab after which the whole viewport stays as in the final picture (the
              scrollbar strips left out: an overlay scrollbar fading away is no content)
   paint_s    the first grab showing anything of the page's own colours in the viewport
+  bottom_changes, view_changes   the times each of the two areas changed
   grabs, grab_ms (median duration of one grab), interval_ms, frames (pictures kept)
 
 Times are those of the grab that first showed the state, so every figure is late by less than
@@ -91,7 +92,7 @@ def save_png(frame, area, path):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rect", required=True)
-    ap.add_argument("--interval-ms", type=float, default=40)
+    ap.add_argument("--interval-ms", type=float, default=20)
     ap.add_argument("--max-s", type=float, default=180, help="stop grabbing after this long whatever happens")
     opts = ap.parse_args()
     rx, ry, rw, rh = (int(v) for v in opts.rect.split(","))
@@ -178,11 +179,13 @@ def main():
     readers = {"bottom": lambda frame: frame.area(*bottom), "view": view_bytes}
     for name, key in (("bottom", "newest_s"), ("view", "complete_s")):
         read = readers[name]
-        final_bytes = read(final)
+        pictures = [read(frame) for frame in frames]
         first = len(frames) - 1
-        while first > 0 and read(frames[first - 1]) == final_bytes:
+        while first > 0 and pictures[first - 1] == pictures[-1]:
             first -= 1
         answer[key] = frames[first].t
+        # When the area changed at all: shows whether it arrived at once or moved on the way.
+        answer[name + "_changes"] = [frames[i].t for i in range(1, len(frames)) if pictures[i] != pictures[i - 1]]
     # First paint: the first picture where the sidebar's colour appears at the viewport's corner.
     answer["paint_s"] = next((f.t for f in frames if near(f.pixel(ox + 2, oy + 2), SIDEBAR)), None)
     answer["viewport"] = [ox, oy, vw, vh]

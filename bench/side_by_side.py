@@ -723,6 +723,54 @@ def profile(label, pid, folder, when, seconds):
     print("\n".join(line for line in report.splitlines() if line.strip()), flush=True)
 
 
+PROFILE_HZ = 999
+
+
+def process_roles(pid):
+    """Each live process of the tree by what it is: its name, and Chromium's --type."""
+    roles = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+            with open("/proc/%d/cmdline" % p, "rb") as f:
+                # Chromium's children rewrite theirs as one string with spaces.
+                args = f.read().decode(errors="replace").replace("\0", " ").split()
+        except OSError:
+            continue
+        kind = next((a.split("=", 1)[1] for a in args if a.startswith("--type=")), None)
+        roles[p] = name + (" " + kind if kind else "")
+    return roles
+
+
+def launch_report(label, data, start, result, roles):
+    """Where the tree's CPU went from launch to the newest messages on screen, and to load."""
+    marks = [("newest messages on screen", result.get("newest_s")), ("load", result.get("load_s"))]
+    for title, until in marks:
+        if until is None:
+            continue
+        span = "%.3f,%.3f" % (start, start + until)
+        samples = subprocess.run(["perf", "script", "-i", data, "--time", span, "-F", "pid,comm"],
+                                 capture_output=True, text=True).stdout.splitlines()
+        by_thread = {}
+        for line in samples:
+            fields = line.strip().rsplit(None, 1)  # "comm pid", whatever the order asked for
+            if len(fields) != 2 or not fields[1].isdigit():
+                continue
+            key = "%s/%s" % (roles.get(int(fields[1]), "ended"), fields[0])
+            by_thread[key] = by_thread.get(key, 0) + 1
+        total = sum(by_thread.values()) / PROFILE_HZ
+        print("\n== %s: launch -> %s (%.2f s): %.2f CPU s; by process/thread: %s (perf data: %s)" % (
+            label, title, until, total,
+            ", ".join("%s %.2f" % (k, v / PROFILE_HZ) for k, v in sorted(by_thread.items(), key=lambda kv: -kv[1])
+                      if v / PROFILE_HZ >= 0.01), data))
+        for sort in ("comm,dso", "comm,dso,sym"):
+            report = subprocess.run(["perf", "report", "-i", data, "--time", span, "--no-children", "--sort", sort,
+                                     "--stdio", "-q", "-g", "none", "--percent-limit", "1.5"],
+                                    capture_output=True, text=True).stdout
+            print("\n".join(line for line in report.splitlines() if line.strip()), flush=True)
+
+
 def stop(proc):
     pids = tree(proc.pid)
     try:
@@ -824,6 +872,7 @@ def seen(result, watcher, start):
     for key in ("newest_s", "complete_s", "paint_s"):
         if answer.get(key) is not None:
             result[key] = answer[key] - start
+    result["bottom_changes"] = [round(t - start, 3) for t in answer["bottom_changes"]]
     result["grabs"] = answer["grabs"]
     result["grab_ms"] = answer["grab_ms"]
     result["viewport"] = answer["viewport"]
@@ -847,7 +896,15 @@ def measure(label, cmd, extra_env, server, opts, x_pid, warm):
             stop(primer)
     server.next_run()
     session = os.getppid()
-    watcher = Watcher(opts) if opts.grab_ms > 0 and not opts.profile else None
+    launch_profile = opts.profile and opts.profile_at == "launch"
+    if launch_profile:
+        # The whole tree from its first instruction: perf follows every process the variant
+        # starts, on the monotonic clock, so the report can be cut at the moments the screen showed.
+        os.makedirs(opts.profile, exist_ok=True)
+        data = os.path.join(opts.profile, "%s-launch.perf.data" % label)
+        cmd = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-e", "cpu-clock", "-F", str(PROFILE_HZ), "-g",
+               "-o", data, "--"] + cmd
+    watcher = Watcher(opts) if opts.grab_ms > 0 and (not opts.profile or launch_profile) else None
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                             start_new_session=True)
@@ -882,6 +939,10 @@ def measure(label, cmd, extra_env, server, opts, x_pid, warm):
                 # The pictures settle after load too: what ran beside them then counts as well.
                 seen(result, watcher, start)
                 result["other"]["settle"] = round(window(at_load, sample())["other"], 1)
+            if launch_profile:
+                roles = process_roles(proc.pid)
+                stop(proc)
+                launch_report(label, data, start, result, roles)
             result["other_max"] = max(result["other"].values())
             result["disturbed"] = result["other_max"] > opts.max_other
             result["pss_by_process_mb"] = {}
@@ -1144,16 +1205,17 @@ def main():
     ap.add_argument("--cores", metavar="LIST",
                     help="run every variant under taskset -c LIST (\"0,1\": a two-core machine) and the "
                          "benchmark's own processes (X, the page server, the screen watcher) on the other cores")
-    ap.add_argument("--grab-ms", type=float, default=40,
+    ap.add_argument("--grab-ms", type=float, default=20,
                     help="interval of the screen grabs that time what a user sees (0: no grabs)")
     ap.add_argument("--shots", metavar="DIR",
                     help="keep each run's final pictures of the log's bottom and of the viewport in DIR")
     ap.add_argument("--profile", metavar="DIR",
                     help="instead of measuring, run each variant once under perf over one window "
                          "and keep the recordings in DIR")
-    ap.add_argument("--profile-at", choices=["post", "text", "busy", "after"], default="post",
-                    help="the window to profile: load+1..11 s, the text or the photo busy period, "
-                         "or the photo period's end+1..6 s")
+    ap.add_argument("--profile-at", choices=["launch", "post", "text", "busy", "after"], default="post",
+                    help="the window to profile: launch to the newest messages on screen and to load (with "
+                         "--launch-only), load+1..11 s, the text or the photo busy period, or the photo "
+                         "period's end+1..6 s")
     ap.add_argument("--launch-only", action="store_true",
                     help="measure launch->load only (and the CPU seconds the tree spent getting there): "
                          "each run ends at its load beacon, so --rounds 10 takes a few minutes")
@@ -1175,6 +1237,8 @@ def main():
     if opts.profile:
         opts.profile = os.path.abspath(opts.profile)
         opts.rounds = 1
+        if opts.profile_at == "launch":
+            opts.launch_only = True
     if opts.shell is None:
         opts.shell = ["shell=" + os.path.join(opts.build, "brindel-desktop")]
     elif opts.shell == ["none"]:
