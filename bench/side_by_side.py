@@ -638,7 +638,10 @@ BARE = {
 }
 
 
-EAGER_STEP = """  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');"""
+# The step's body, as builds have had it: newest first now, in document order before.
+EAGER_STEPS = ("""  const lazy = log.querySelectorAll("img[loading='lazy']");
+  for (let i = lazy.length - 1; i >= 0; i -= 1) lazy[i].setAttribute('loading', 'eager');""",
+               """  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');""")
 
 
 def remade_scripts(scripts_dir, prefix, remake):
@@ -659,9 +662,10 @@ def without_eager_images(scripts_dir):
     def remake(name, text):
         if name != "integration":
             return text
-        if text.count(EAGER_STEP) != 1:
+        step = next((step for step in EAGER_STEPS if text.count(step) == 1), None)
+        if step is None:
             sys.exit("integration.js no longer has the eager-image step this variant removes")
-        return text.replace(EAGER_STEP, "  void log;")
+        return text.replace(step, "  void log;")
     return remade_scripts(scripts_dir, "brindel-bench-lazy-", remake)
 
 
