@@ -6,14 +6,15 @@
 //               [--cache-model viewer|document|browser] [--page-cache on|off]
 //               [--web-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]
 //               [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]
-//               [--sandbox on|off] [--spelling on|off] [--website-data on|off]
+//               [--sandbox on|off] [--spelling on|off] [--website-data on|off|ephemeral]
 //
 // Without --scripts the page gets nothing injected, which separates the scripts' own cost.
 // The other options are the engine's memory levers, one at a time: its cache model, the
 // back/forward page cache, and the memory-pressure settings of the web and the network
 // process (an empty field keeps the engine's default for it); and what the shell's engine
 // context adds to a bare one, one at a time: the bubblewrap sandbox of the web processes,
-// spell checking (en_US), and website data kept in folders of its own with cookies in SQLite.
+// spell checking (en_US), and website data kept in folders of its own with cookies in SQLite
+// (or, "ephemeral", in memory only: no HTTP disk cache at all, to see what writing it costs).
 // The DMA-BUF renderer is chosen by the environment (WEBKIT_DISABLE_DMABUF_RENDERER=1),
 // as for any WebKitGTK program. Runs until the window is closed or the process is ended.
 #include <gtk/gtk.h>
@@ -43,7 +44,7 @@ int usage() {
                "                   [--cache-model viewer|document|browser] [--page-cache on|off]\n"
                "                   [--web-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n"
                "                   [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n"
-               "                   [--sandbox on|off] [--spelling on|off] [--website-data on|off]\n");
+               "                   [--sandbox on|off] [--spelling on|off] [--website-data on|off|ephemeral]\n");
   return 2;
 }
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     return usage();
   if (!page_cache.empty() && page_cache != "on" && page_cache != "off") return usage();
   for (const std::string* flag : {&sandbox, &spelling, &website_data})
-    if (*flag != "on" && *flag != "off") return usage();
+    if (*flag != "on" && *flag != "off" && (flag != &website_data || *flag != "ephemeral")) return usage();
   gtk_init(&argc, &argv);
 
   // The network process reads its settings when the first context starts it.
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   WebKitMemoryPressureSettings* web_settings = nullptr;
   if (!web_memory.empty() && !(web_settings = memory_settings(web_memory))) return usage();
   WebKitWebsiteDataManager* data_manager = nullptr;
+  if (website_data == "ephemeral") data_manager = webkit_website_data_manager_new_ephemeral();
   if (website_data == "on") {
     // As the shell keeps it: folders of its own under the user's data and cache folders.
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), "bare-window", nullptr);

@@ -260,8 +260,10 @@ addEventListener('load', () => {
     const r = element.getBoundingClientRect();
     return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
   };
+  // The engine's own first contentful paint, from the navigation's start, beside the screen's.
+  const fcp = performance.getEntriesByName('first-contentful-paint')[0];
   beacon('load', JSON.stringify({ view: [innerWidth, innerHeight], log: box(log),
-    scrollers: [box(log), box(document.querySelector('.channels'))] }));
+    scrollers: [box(log), box(document.querySelector('.channels'))], fcpMs: fcp ? fcp.startTime : null }));
   if (config.phases.length) setTimeout(() => phase(config.phases, 0), config.busyDelay * 1000);
 });
 })();
@@ -499,6 +501,36 @@ def alone_kib(pid):
         except (OSError, ValueError, IndexError):
             pass
     return private + sum(shared.values())
+
+
+def memory_kinds(pid):
+    """PSS in MB of each process of the tree (by name) by kind of mapping: anonymous memory
+    (heaps, JIT, decoded images), shared memory (memfd and /dev/shm: buffers passed between the
+    engine's processes, the painted picture among them) and mapped files (libraries, caches)."""
+    out = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+            kinds = out.setdefault(name, {"anon": 0.0, "shared": 0.0, "files": 0.0})
+            with open("/proc/%d/smaps" % p) as f:
+                kind = "anon"
+                for line in f:
+                    first = line.split(None, 1)[0]
+                    if not first.endswith(":"):
+                        fields = line.split(None, 5)
+                        path = fields[5].strip() if len(fields) > 5 else ""
+                        if path.startswith(("/memfd:", "/dev/shm", "/SYSV")) or "memfd:" in path:
+                            kind = "shared"
+                        elif path.startswith("/"):
+                            kind = "files"
+                        else:
+                            kind = "anon"
+                    elif first == "Pss:":
+                        kinds[kind] += int(line.split()[1]) / 1024.0
+        except (OSError, ValueError, IndexError):
+            continue
+    return {name: {k: round(v, 1) for k, v in kinds.items()} for name, kinds in out.items()}
 
 
 def cpu_by_process(pid):
@@ -928,6 +960,9 @@ def measure(label, cmd, extra_env, server, opts, x_pid, warm):
                 os.makedirs(opts.shots, exist_ok=True)
                 save = os.path.join(opts.shots, "%s-%s" % (label, opts.run_tag))
             watcher.settle(loaded, page, save)
+            if page and page.get("fcpMs") is not None:
+                # The page's navigation starts a moment before its request reaches the server.
+                result["fcp_s"] = server.events["page-request"] - start + page["fcpMs"] / 1000.0
         if opts.launch_only:
             # Start-up alone: nothing else is measured, so many rounds fit in a few minutes.
             at_load = sample()
@@ -974,6 +1009,7 @@ def measure(label, cmd, extra_env, server, opts, x_pid, warm):
         pss, _, uss = memory_kib(proc.pid, with_uss=True)
         result["pss_settled_mb"], result["uss_settled_mb"] = pss / 1024, uss / 1024
         result["alone_settled_mb"] = alone_kib(proc.pid) / 1024
+        result["pss_settled_kinds_mb"] = memory_kinds(proc.pid)
         windows = {"post": window(s1, s11), "late": window(s20, s30)}
         result["wakeups_idle"] = windows["late"]["wakeups"]
         if opts.long_minutes:
@@ -1026,7 +1062,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid, warm):
 
 COLUMNS = [("load_s", "launch->load s", "%.2f"),
            ("newest_s", "newest messages on screen s", "%.2f"), ("complete_s", "view complete s", "%.2f"),
-           ("paint_s", "first paint s", "%.2f"), ("request_s", "launch->page GET s", "%.2f"),
+           ("paint_s", "first paint s", "%.2f"), ("fcp_s", "page's own FCP s", "%.2f"),
+           ("request_s", "launch->page GET s", "%.2f"),
            ("requests_before_load", "GETs before load", "%.0f"), ("cpu_launch", "launch CPU s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
            ("uss_mb", "USS MB", "%.0f"), ("alone_mb", "alone MB", "%.0f"),
            ("pss_settled_mb", "PSS settled MB", "%.0f"), ("uss_settled_mb", "USS settled MB", "%.0f"),
