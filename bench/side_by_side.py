@@ -704,8 +704,10 @@ def without_eager_images(scripts_dir):
 def variants(opts, url, scripts_dir, bare):
     out = []
     for spec in opts.shell:
-        label, _, binary = spec.rpartition("=")
-        out.append((label or "shell", [os.path.abspath(binary)], {}))
+        # "LABEL=BINARY [NAME=VALUE ...]": the words after the binary set its environment.
+        first, *words = spec.split()
+        label, _, binary = first.rpartition("=")
+        out.append((label or "shell", [os.path.abspath(binary)], dict(w.split("=", 1) for w in words)))
     acceleration, software_env, _ = BARE["bare-software"]
     for spec in opts.bare:
         label, _, args = spec.partition("=")
@@ -781,7 +783,8 @@ def process_roles(pid):
 
 def launch_report(label, data, start, result, roles):
     """Where the tree's CPU went from launch to the newest messages on screen, and to load."""
-    marks = [("newest messages on screen", result.get("newest_s")), ("load", result.get("load_s"))]
+    marks = [("page request", result.get("request_s")), ("newest messages on screen", result.get("newest_s")),
+             ("load", result.get("load_s"))]
     for title, until in marks:
         if until is None:
             continue
@@ -904,7 +907,9 @@ def seen(result, watcher, start):
     """The watcher's figures as times since launch, into the run's result."""
     answer = watcher.answer()
     if "error" in answer:
-        raise RuntimeError(answer["error"])
+        # The run's other figures stand; only what the screen showed is missing.
+        result["screen_error"] = answer["error"]
+        return
     for key in ("newest_s", "complete_s", "paint_s"):
         if answer.get(key) is not None:
             result[key] = answer[key] - start
@@ -1203,6 +1208,8 @@ def inner(opts):
                 print("round %d %-20s error: %s" % (r + 1, label, res["error"]), flush=True)
                 continue
             shown = " ".join("%s %s" % (title, fmt % res[key]) for key, title, fmt in COLUMNS[1:] if key in res)
+            if "screen_error" in res:
+                shown += " SCREEN: " + res["screen_error"]
             print("round %d %-20s [%s] load %.2fs %s %s others %s%s" % (
                 r + 1, label, res["rendering"], res["load_s"], shown,
                 ("CPU s by process %s" % res["cpu_by_process_s"]) if opts.launch_only
@@ -1229,8 +1236,9 @@ def build_bare(build):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY",
-                    help="a shell binary to measure (repeatable; \"none\" for none); default shell=BUILD/brindel-desktop")
+    ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY [NAME=VALUE ...]",
+                    help="a shell binary to measure, with NAME=VALUE words for its environment (repeatable; \"none\" "
+                         "for none); default shell=BUILD/brindel-desktop")
     ap.add_argument("--bare", action="append", default=[], metavar="LABEL=ARGS",
                     help="a bare window on the shell's rendering path with these bare-window options (repeatable)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
