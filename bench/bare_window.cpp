@@ -6,11 +6,15 @@
 //               [--cache-model viewer|document|browser] [--page-cache on|off]
 //               [--web-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]
 //               [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]
+//               [--sandbox on|off] [--spelling on|off] [--website-data on|off|ephemeral]
 //
 // Without --scripts the page gets nothing injected, which separates the scripts' own cost.
 // The other options are the engine's memory levers, one at a time: its cache model, the
 // back/forward page cache, and the memory-pressure settings of the web and the network
-// process (an empty field keeps the engine's default for it).
+// process (an empty field keeps the engine's default for it); and what the shell's engine
+// context adds to a bare one, one at a time: the bubblewrap sandbox of the web processes,
+// spell checking (en_US), and website data kept in folders of its own with cookies in SQLite
+// (or, "ephemeral", in memory only: no HTTP disk cache at all, to see what writing it costs).
 // The DMA-BUF renderer is chosen by the environment (WEBKIT_DISABLE_DMABUF_RENDERER=1),
 // as for any WebKitGTK program. Runs until the window is closed or the process is ended.
 #include <gtk/gtk.h>
@@ -39,7 +43,8 @@ int usage() {
                "usage: bare-window --url URL [--scripts DIR] [--acceleration default|never|always]\n"
                "                   [--cache-model viewer|document|browser] [--page-cache on|off]\n"
                "                   [--web-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n"
-               "                   [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n");
+               "                   [--network-memory LIMIT_MB:CONSERVATIVE:STRICT:POLL_S]\n"
+               "                   [--sandbox on|off] [--spelling on|off] [--website-data on|off|ephemeral]\n");
   return 2;
 }
 
@@ -70,6 +75,7 @@ WebKitMemoryPressureSettings* memory_settings(const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string scripts_dir, url, acceleration = "default", cache_model, page_cache, web_memory, network_memory;
+  std::string sandbox = "off", spelling = "off", website_data = "off";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--scripts") scripts_dir = argv[i + 1];
@@ -79,6 +85,9 @@ int main(int argc, char** argv) {
     else if (key == "--page-cache") page_cache = argv[i + 1];
     else if (key == "--web-memory") web_memory = argv[i + 1];
     else if (key == "--network-memory") network_memory = argv[i + 1];
+    else if (key == "--sandbox") sandbox = argv[i + 1];
+    else if (key == "--spelling") spelling = argv[i + 1];
+    else if (key == "--website-data") website_data = argv[i + 1];
     else return usage();
   }
   if (url.empty()) return usage();
@@ -86,6 +95,8 @@ int main(int argc, char** argv) {
   if (!cache_model.empty() && cache_model != "viewer" && cache_model != "document" && cache_model != "browser")
     return usage();
   if (!page_cache.empty() && page_cache != "on" && page_cache != "off") return usage();
+  for (const std::string* flag : {&sandbox, &spelling, &website_data})
+    if (*flag != "on" && *flag != "off" && (flag != &website_data || *flag != "ephemeral")) return usage();
   gtk_init(&argc, &argv);
 
   // The network process reads its settings when the first context starts it.
@@ -97,9 +108,34 @@ int main(int argc, char** argv) {
   }
   WebKitMemoryPressureSettings* web_settings = nullptr;
   if (!web_memory.empty() && !(web_settings = memory_settings(web_memory))) return usage();
-  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", web_settings, nullptr));
+  WebKitWebsiteDataManager* data_manager = nullptr;
+  if (website_data == "ephemeral") data_manager = webkit_website_data_manager_new_ephemeral();
+  if (website_data == "on") {
+    // As the shell keeps it: folders of its own under the user's data and cache folders.
+    gchar* data_dir = g_build_filename(g_get_user_data_dir(), "bare-window", nullptr);
+    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "bare-window", nullptr);
+    g_mkdir_with_parents(data_dir, 0700);
+    g_mkdir_with_parents(cache_dir, 0700);
+    data_manager = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir,
+                                                   nullptr);
+    gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager), cookies,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(cookies);
+    g_free(cache_dir);
+    g_free(data_dir);
+  }
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings",
+                                                              web_settings, "website-data-manager", data_manager,
+                                                              nullptr));
+  if (data_manager) g_object_unref(data_manager);
   if (web_settings) webkit_memory_pressure_settings_free(web_settings);
+  if (sandbox == "on") webkit_web_context_set_sandbox_enabled(context, TRUE);
+  if (spelling == "on") {
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+    const gchar* const languages[] = {"en_US", nullptr};
+    webkit_web_context_set_spell_checking_languages(context, languages);
+  }
   if (cache_model == "viewer") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (cache_model == "document") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   if (cache_model == "browser") webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
@@ -119,7 +155,7 @@ int main(int argc, char** argv) {
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);  // the shell's own size
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   g_object_unref(manager);

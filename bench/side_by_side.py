@@ -80,6 +80,10 @@ BUSY_DELAY_S = 32  # page side: the first busy period starts this long after loa
 PHASE_PAUSE_S = 10  # between the text and the photo period: the after-burst window fits in it
 LONG_MESSAGE_EVERY_S = 2  # the long day: a message every 2 s ...
 LONG_PHOTO_EVERY = 3  # ... and a photo with every third (one every 6 s)
+WINDOW = (1280, 860)  # every variant's window, the shell's own size, at the screen's top-left corner
+SETTLE_AFTER_LOAD_S = 3  # the screen watcher grabs until at least load+3 s ...
+SETTLE_STABLE_S = 2  # ... and 2 s without any change of the picture ...
+SETTLE_DEADLINE_S = 20  # ... but not beyond load+20 s
 
 
 # --- the generated page ----------------------------------------------------------------
@@ -169,8 +173,10 @@ const define = (name, factory) => modules.push([name, factory]);
         i += 1
     parts.append("""
 const config = window.__BENCH__;
-function beacon(what) {
-  try { fetch('/beacon/' + what + '?run=' + config.run, { method: 'POST', keepalive: true }); } catch (_) { /* no server */ }
+function beacon(what, body) {
+  try {
+    fetch('/beacon/' + what + '?run=' + config.run, { method: 'POST', keepalive: true, body: body || null });
+  } catch (_) { /* no server */ }
 }
 let checksum = 0;
 for (const [, factory] of modules) checksum += factory().init(3);
@@ -249,7 +255,15 @@ function phase(list, i) {
   }, p.intervalMs);
 }
 addEventListener('load', () => {
-  beacon('load');
+  // Where the log and the channel list sit in the viewport, for the screen grabs.
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
+  };
+  // The engine's own first contentful paint, from the navigation's start, beside the screen's.
+  const fcp = performance.getEntriesByName('first-contentful-paint')[0];
+  beacon('load', JSON.stringify({ view: [innerWidth, innerHeight], log: box(log),
+    scrollers: [box(log), box(document.querySelector('.channels'))], fcpMs: fcp ? fcp.startTime : null }));
   if (config.phases.length) setTimeout(() => phase(config.phases, 0), config.busyDelay * 1000);
 });
 })();
@@ -320,6 +334,7 @@ class Server:
         self.events = {}
         self.requests = 0
         self.requests_at = {}
+        self.bodies = {}
         self.cond = threading.Condition()
         avatars, photos = make_images()
         messages_json = json.dumps(make_messages()).replace("</", "<\\/")
@@ -365,14 +380,16 @@ class Server:
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
-                if length:
-                    self.rfile.read(length)
+                body = self.rfile.read(length) if length else b""
                 path, _, query = self.path.partition("?")
                 self.reply(204)
                 if path.startswith("/beacon/") and query == "run=%d" % outer.run:
+                    name = path[len("/beacon/"):]
                     with outer.cond:
-                        outer.events.setdefault(path[len("/beacon/"):], time.monotonic())
-                        outer.requests_at.setdefault(path[len("/beacon/"):], outer.requests)
+                        outer.events.setdefault(name, time.monotonic())
+                        outer.requests_at.setdefault(name, outer.requests)
+                        if body:
+                            outer.bodies.setdefault(name, body)
                         outer.cond.notify_all()
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
@@ -385,6 +402,7 @@ class Server:
             self.events = {}
             self.requests = 0
             self.requests_at = {}
+            self.bodies = {}
 
     def wait(self, event, timeout):
         deadline = time.monotonic() + timeout
@@ -422,10 +440,18 @@ def cpu_ticks(pid):
         return None
 
 
-def busy_ticks():
+def busy_ticks(cores=None):
+    """Busy ticks of the machine, or of the given CPUs only."""
+    total = 0
     with open("/proc/stat") as f:
-        v = [int(x) for x in f.readline().split()[1:]]
-    return v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
+        for line in f:
+            name, _, rest = line.partition(" ")
+            if not name.startswith("cpu"):
+                break
+            if (cores is None and name == "cpu") or (cores is not None and name[3:].isdigit() and int(name[3:]) in cores):
+                v = [int(x) for x in rest.split()]
+                total += v[0] + v[1] + v[2] + v[5] + v[6] + v[7]  # user nice system irq softirq steal
+    return total
 
 
 def memory_kib(pid, with_uss=False):
@@ -475,6 +501,36 @@ def alone_kib(pid):
         except (OSError, ValueError, IndexError):
             pass
     return private + sum(shared.values())
+
+
+def memory_kinds(pid):
+    """PSS in MB of each process of the tree (by name) by kind of mapping: anonymous memory
+    (heaps, JIT, decoded images), shared memory (memfd and /dev/shm: buffers passed between the
+    engine's processes, the painted picture among them) and mapped files (libraries, caches)."""
+    out = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+            kinds = out.setdefault(name, {"anon": 0.0, "shared": 0.0, "files": 0.0})
+            with open("/proc/%d/smaps" % p) as f:
+                kind = "anon"
+                for line in f:
+                    first = line.split(None, 1)[0]
+                    if not first.endswith(":"):
+                        fields = line.split(None, 5)
+                        path = fields[5].strip() if len(fields) > 5 else ""
+                        if path.startswith(("/memfd:", "/dev/shm", "/SYSV")) or "memfd:" in path:
+                            kind = "shared"
+                        elif path.startswith("/"):
+                            kind = "files"
+                        else:
+                            kind = "anon"
+                    elif first == "Pss:":
+                        kinds[kind] += int(line.split()[1]) / 1024.0
+        except (OSError, ValueError, IndexError):
+            continue
+    return {name: {k: round(v, 1) for k, v in kinds.items()} for name, kinds in out.items()}
 
 
 def cpu_by_process(pid):
@@ -564,9 +620,10 @@ def find_x_server():
 class Sample:
     """CPU of the variant's tree, of the benchmark's whole session and of the machine at one moment."""
 
-    def __init__(self, root_pid, session_pid, x_pid):
+    def __init__(self, root_pid, session_pid, x_pid, cores=None):
         self.t = time.monotonic()
         self.machine = busy_ticks()
+        self.cores = busy_ticks(cores) if cores else None
         self.tree = {p: cpu_ticks(p) for p in tree(root_pid)}
         self.session = {p: cpu_ticks(p) for p in tree(session_pid)}
         self.x = cpu_ticks(x_pid) if x_pid else None
@@ -574,7 +631,11 @@ class Sample:
 
 
 def window(a, b):
-    """% of one core used between two samples by the tree, the X server and everyone else."""
+    """% of one core used between two samples by the tree, the X server and everyone else.
+
+    With --cores the variant runs alone on its cores and the benchmark's own processes (X, the
+    page server, the screen watcher) on the others: "other" is then what else ran on the
+    variant's cores, the disturbance that matters, and "other_machine" everyone else anywhere."""
     def delta(before, after):
         return sum(v - (before.get(p) or 0) for p, v in after.items() if v is not None)
     seconds = b.t - a.t
@@ -584,7 +645,11 @@ def window(a, b):
     other_ticks = max(0, (b.machine - a.machine) - session_ticks - x_ticks)
     pct = lambda ticks: 100.0 * ticks / TICK / seconds
     woken = sum(n - a.wakeups.get(tid, 0) for tid, n in b.wakeups.items())
-    return {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks), "wakeups": woken / seconds}
+    out = {"cpu": pct(tree_ticks), "x": pct(x_ticks), "other": pct(other_ticks), "wakeups": woken / seconds,
+           "other_machine": pct(other_ticks)}
+    if a.cores is not None and b.cores is not None:
+        out["other"] = pct(max(0, (b.cores - a.cores) - tree_ticks))
+    return out
 
 
 # --- variants ------------------------------------------------------------------------
@@ -605,7 +670,10 @@ BARE = {
 }
 
 
-EAGER_STEP = """  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');"""
+# The step's body, as builds have had it: newest first now, in document order before.
+EAGER_STEPS = ("""  const lazy = log.querySelectorAll("img[loading='lazy']");
+  for (let i = lazy.length - 1; i >= 0; i -= 1) lazy[i].setAttribute('loading', 'eager');""",
+               """  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');""")
 
 
 def remade_scripts(scripts_dir, prefix, remake):
@@ -626,17 +694,20 @@ def without_eager_images(scripts_dir):
     def remake(name, text):
         if name != "integration":
             return text
-        if text.count(EAGER_STEP) != 1:
+        step = next((step for step in EAGER_STEPS if text.count(step) == 1), None)
+        if step is None:
             sys.exit("integration.js no longer has the eager-image step this variant removes")
-        return text.replace(EAGER_STEP, "  void log;")
+        return text.replace(step, "  void log;")
     return remade_scripts(scripts_dir, "brindel-bench-lazy-", remake)
 
 
 def variants(opts, url, scripts_dir, bare):
     out = []
     for spec in opts.shell:
-        label, _, binary = spec.rpartition("=")
-        out.append((label or "shell", [os.path.abspath(binary)], {}))
+        # "LABEL=BINARY [NAME=VALUE ...]": the words after the binary set its environment.
+        first, *words = spec.split()
+        label, _, binary = first.rpartition("=")
+        out.append((label or "shell", [os.path.abspath(binary)], dict(w.split("=", 1) for w in words)))
     acceleration, software_env, _ = BARE["bare-software"]
     for spec in opts.bare:
         label, _, args = spec.partition("=")
@@ -660,11 +731,16 @@ def variants(opts, url, scripts_dir, bare):
     if "chromium" in opts.variants:
         cmd = [CHROMIUM, "--disable-gpu", "--no-first-run", "--no-default-browser-check",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--password-store=basic", "--window-size=1280,800", "--user-data-dir=@PROFILE@",
+               "--password-store=basic", "--window-size=%d,%d" % WINDOW, "--window-position=0,0",
+               "--user-data-dir=@PROFILE@",
                "--app=" + url]
         if os.geteuid() == 0:
-            cmd.insert(1, "--no-sandbox")
+            # As root Chromium runs only unsandboxed; --test-type keeps the bar that warns of it
+            # from taking the top of the viewport, so every variant shows the same page area.
+            cmd[1:1] = ["--no-sandbox", "--test-type"]
         out.append(("chromium", cmd, {}))
+    if opts.cores:
+        out = [(label, ["taskset", "-c", opts.cores_text] + cmd, env) for label, cmd, env in out]
     return out
 
 
@@ -683,6 +759,55 @@ def profile(label, pid, folder, when, seconds):
     print("\n== %s, %s window: %.1f %% of a core by thread and library (perf data: %s)"
           % (label, when, 100.0 * count / 499 / seconds, data))
     print("\n".join(line for line in report.splitlines() if line.strip()), flush=True)
+
+
+PROFILE_HZ = 999
+
+
+def process_roles(pid):
+    """Each live process of the tree by what it is: its name, and Chromium's --type."""
+    roles = {}
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+            with open("/proc/%d/cmdline" % p, "rb") as f:
+                # Chromium's children rewrite theirs as one string with spaces.
+                args = f.read().decode(errors="replace").replace("\0", " ").split()
+        except OSError:
+            continue
+        kind = next((a.split("=", 1)[1] for a in args if a.startswith("--type=")), None)
+        roles[p] = name + (" " + kind if kind else "")
+    return roles
+
+
+def launch_report(label, data, start, result, roles):
+    """Where the tree's CPU went from launch to the newest messages on screen, and to load."""
+    marks = [("page request", result.get("request_s")), ("newest messages on screen", result.get("newest_s")),
+             ("load", result.get("load_s"))]
+    for title, until in marks:
+        if until is None:
+            continue
+        span = "%.3f,%.3f" % (start, start + until)
+        samples = subprocess.run(["perf", "script", "-i", data, "--time", span, "-F", "pid,comm"],
+                                 capture_output=True, text=True).stdout.splitlines()
+        by_thread = {}
+        for line in samples:
+            fields = line.strip().rsplit(None, 1)  # "comm pid", whatever the order asked for
+            if len(fields) != 2 or not fields[1].isdigit():
+                continue
+            key = "%s/%s" % (roles.get(int(fields[1]), "ended"), fields[0])
+            by_thread[key] = by_thread.get(key, 0) + 1
+        total = sum(by_thread.values()) / PROFILE_HZ
+        print("\n== %s: launch -> %s (%.2f s): %.2f CPU s; by process/thread: %s (perf data: %s)" % (
+            label, title, until, total,
+            ", ".join("%s %.2f" % (k, v / PROFILE_HZ) for k, v in sorted(by_thread.items(), key=lambda kv: -kv[1])
+                      if v / PROFILE_HZ >= 0.01), data))
+        for sort in ("comm,dso", "comm,dso,sym"):
+            report = subprocess.run(["perf", "report", "-i", data, "--time", span, "--no-children", "--sort", sort,
+                                     "--stdio", "-q", "-g", "none", "--percent-limit", "1.5"],
+                                    capture_output=True, text=True).stdout
+            print("\n".join(line for line in report.splitlines() if line.strip()), flush=True)
 
 
 def stop(proc):
@@ -746,13 +871,61 @@ def levels_off(series):
             "long_tail_minutes": tail, "long_cpu": statistics.mean(p["cpu"] for p in series[1:])}
 
 
-def measure(label, cmd, extra_env, server, opts, x_pid):
+class Watcher:
+    """bench/screen_watch.py in a process of its own, grabbing the window's rectangle from the X
+    server from before the launch until the picture has settled."""
+
+    def __init__(self, opts):
+        cmd = ["/usr/bin/python3", os.path.join(ROOT, "bench", "screen_watch.py"),
+               "--rect", "0,0,%d,%d" % WINDOW, "--interval-ms", str(opts.grab_ms)]
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            raise RuntimeError("the screen watcher did not start")
+        self.asked = False
+
+    def settle(self, loaded, page, save):
+        """Grab on until load+SETTLE_AFTER_LOAD_S and SETTLE_STABLE_S without a change (at most
+        until load+SETTLE_DEADLINE_S), then compare; the answer is read by answer()."""
+        self.proc.stdin.write(json.dumps({"not_before": loaded + SETTLE_AFTER_LOAD_S, "stable_s": SETTLE_STABLE_S,
+                                          "deadline": loaded + SETTLE_DEADLINE_S, "page": page,
+                                          "save": save}) + "\n")
+        self.proc.stdin.flush()
+        self.asked = True
+
+    def answer(self):
+        line = self.proc.stdout.readline() if self.asked else ""
+        self.close()
+        return json.loads(line) if line else {"error": "no answer from the screen watcher"}
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
+def seen(result, watcher, start):
+    """The watcher's figures as times since launch, into the run's result."""
+    answer = watcher.answer()
+    if "error" in answer:
+        # The run's other figures stand; only what the screen showed is missing.
+        result["screen_error"] = answer["error"]
+        return
+    for key in ("newest_s", "complete_s", "paint_s"):
+        if answer.get(key) is not None:
+            result[key] = answer[key] - start
+    result["bottom_changes"] = [round(t - start, 3) for t in answer["bottom_changes"]]
+    result["grabs"] = answer["grabs"]
+    result["grab_ms"] = answer["grab_ms"]
+    result["viewport"] = answer["viewport"]
+
+
+def measure(label, cmd, extra_env, server, opts, x_pid, warm):
     home = tempfile.mkdtemp(prefix="brindel-bench-")
     env = dict(os.environ, GDK_DEBUG="no-portals", HOME=home,
                XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                XDG_CONFIG_HOME=home + "/config", **extra_env)
     cmd = [c.replace("@PROFILE@", home + "/profile") for c in cmd]
-    if opts.warm:
+    if warm:
         # The day's first start of a client used yesterday: its profile and HTTP cache exist.
         server.next_run()
         primer = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
@@ -764,29 +937,58 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             stop(primer)
     server.next_run()
     session = os.getppid()
+    launch_profile = opts.profile and opts.profile_at == "launch"
+    if launch_profile:
+        # The whole tree from its first instruction: perf follows every process the variant
+        # starts, on the monotonic clock, so the report can be cut at the moments the screen showed.
+        os.makedirs(opts.profile, exist_ok=True)
+        data = os.path.join(opts.profile, "%s-launch.perf.data" % label)
+        cmd = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-e", "cpu-clock", "-F", str(PROFILE_HZ), "-g",
+               "-o", data, "--"] + cmd
+    watcher = Watcher(opts) if opts.grab_ms > 0 and (not opts.profile or launch_profile) else None
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                             start_new_session=True)
     result = {"variant": label}
-    sample = lambda: Sample(proc.pid, session, x_pid)
+    sample = lambda: Sample(proc.pid, session, x_pid, opts.cores)
     try:
         launched = sample()
         loaded = server.wait("load", 90)
         if loaded is None:
             raise RuntimeError("no load beacon")
         result["load_s"] = loaded - start
+        if watcher:
+            with server.cond:
+                page = json.loads(server.bodies["load"]) if "load" in server.bodies else None
+            save = None
+            if opts.shots:
+                os.makedirs(opts.shots, exist_ok=True)
+                save = os.path.join(opts.shots, "%s-%s" % (label, opts.run_tag))
+            watcher.settle(loaded, page, save)
+            if page and page.get("fcpMs") is not None:
+                # The page's navigation starts a moment before its request reaches the server.
+                result["fcp_s"] = server.events["page-request"] - start + page["fcpMs"] / 1000.0
         if opts.launch_only:
             # Start-up alone: nothing else is measured, so many rounds fit in a few minutes.
-            w = window(launched, sample())
+            at_load = sample()
+            w = window(launched, at_load)
             result["cpu_by_process_s"] = cpu_by_process(proc.pid)
             with server.cond:
                 result["request_s"] = server.events["page-request"] - start
                 result["requests_before_load"] = server.requests_at.get("load", 0)
-            result["cpu_launch"] = w["cpu"] * (time.monotonic() - launched.t) / 100.0
-            result["other"] = {"launch": round(w["other"], 1)}
-            result["other_max"] = w["other"]
-            result["disturbed"] = w["other"] > opts.max_other
+            result["cpu_launch"] = w["cpu"] * (at_load.t - launched.t) / 100.0
             result["rendering"] = rendering_path(proc.pid)
+            result["other"] = {"launch": round(w["other"], 1)}
+            if watcher:
+                # The pictures settle after load too: what ran beside them then counts as well.
+                seen(result, watcher, start)
+                result["other"]["settle"] = round(window(at_load, sample())["other"], 1)
+            if launch_profile:
+                roles = process_roles(proc.pid)
+                stop(proc)
+                launch_report(label, data, start, result, roles)
+            result["other_max"] = max(result["other"].values())
+            result["disturbed"] = result["other_max"] > opts.max_other
             result["pss_by_process_mb"] = {}
             return result
         at = lambda s: time.sleep(max(0.0, loaded + s - time.monotonic()))
@@ -812,6 +1014,7 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
         pss, _, uss = memory_kib(proc.pid, with_uss=True)
         result["pss_settled_mb"], result["uss_settled_mb"] = pss / 1024, uss / 1024
         result["alone_settled_mb"] = alone_kib(proc.pid) / 1024
+        result["pss_settled_kinds_mb"] = memory_kinds(proc.pid)
         windows = {"post": window(s1, s11), "late": window(s20, s30)}
         result["wakeups_idle"] = windows["late"]["wakeups"]
         if opts.long_minutes:
@@ -844,6 +1047,8 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
             result["cpu_" + key] = windows[key]["cpu"]
             result["cpu_%s_after" % key] = windows[key + "-after"]["cpu"]
             result["%s_growth_mb" % key] = (pss_after - pss_before) / 1024
+        if watcher:
+            seen(result, watcher, start)
         result["cpu_post"] = windows["post"]["cpu"]
         result["cpu_late"] = windows["late"]["cpu"]
         result["x_post"] = windows["post"]["x"]
@@ -853,12 +1058,17 @@ def measure(label, cmd, extra_env, server, opts, x_pid):
     except RuntimeError as e:
         result["error"] = str(e)
     finally:
+        if watcher:
+            watcher.close()
         stop(proc)
         shutil.rmtree(home, ignore_errors=True)
     return result
 
 
-COLUMNS = [("load_s", "launch->load s", "%.2f"), ("request_s", "launch->page GET s", "%.2f"),
+COLUMNS = [("load_s", "launch->load s", "%.2f"),
+           ("newest_s", "newest messages on screen s", "%.2f"), ("complete_s", "view complete s", "%.2f"),
+           ("paint_s", "first paint s", "%.2f"), ("fcp_s", "page's own FCP s", "%.2f"),
+           ("request_s", "launch->page GET s", "%.2f"),
            ("requests_before_load", "GETs before load", "%.0f"), ("cpu_launch", "launch CPU s", "%.2f"), ("pss_mb", "PSS MB", "%.0f"), ("rss_mb", "RSS MB", "%.0f"),
            ("uss_mb", "USS MB", "%.0f"), ("alone_mb", "alone MB", "%.0f"),
            ("pss_settled_mb", "PSS settled MB", "%.0f"), ("uss_settled_mb", "USS settled MB", "%.0f"),
@@ -893,7 +1103,7 @@ def summarise(results, names, opts):
             values = [r[key] for r in used if key in r]
             if not values:
                 continue
-            print("  %-19s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
+            print("  %-28s %s [%s-%s]" % (title, fmt % statistics.median(values), fmt % min(values), fmt % max(values)))
         for r in used:
             if "long_rise_after5_mb" in r:
                 flat = r["long_rise_after5_mb"] <= 30 and r["long_rise_tail_mb"] <= 5
@@ -902,8 +1112,41 @@ def summarise(results, names, opts):
                     "levels off" if flat else "does NOT level off", r["long_rise_after5_mb"],
                     r["long_tail_minutes"], r["long_rise_tail_mb"]))
         others = [r["other_max"] for r in used]
-        print("  %-19s %.1f [%.1f-%.1f]  (largest window per run)" % (
+        print("  %-28s %.1f [%.1f-%.1f]  (largest window per run)" % (
             "others CPU %", statistics.median(others), min(others), max(others)))
+    targets(results, names)
+
+
+# Each variant's median against Chromium's with the same kind of start, in the same run.
+TARGETS = [("newest_s", "newest messages on screen", 1.0), ("complete_s", "view complete", 1.1),
+           ("alone_settled_mb", "memory as if alone, settled", 0.8), ("cpu_text", "text busy CPU", 0.5),
+           ("cpu_busy", "photo busy CPU", 0.5), ("wakeups_idle", "idle wake-ups", 0.5),
+           ("load_s", "launch->load (no target)", None)]
+
+
+def median_of(results, name, key):
+    runs = [r for r in results if r["variant"] == name and "error" not in r]
+    used = [r for r in runs if not r["disturbed"]] or runs
+    values = [r[key] for r in used if key in r]
+    return statistics.median(values) if values else None
+
+
+def targets(results, names):
+    lines = []
+    for name in names:
+        base = "chromium" + (" warm" if name.endswith(" warm") else "")
+        if name == base or base not in names:
+            continue
+        for key, title, limit in TARGETS:
+            mine, theirs = median_of(results, name, key), median_of(results, base, key)
+            if mine is None or not theirs:
+                continue
+            ratio = mine / theirs
+            verdict = "" if limit is None else ("met" if ratio <= limit else "NOT met") + " (<= %.1fx)" % limit
+            lines.append("  %-24s %-30s %.2fx  %s" % (name, title, ratio, verdict))
+    if lines:
+        print("\nAgainst Chromium in this run (medians as above):")
+        print("\n".join(lines))
 
 
 def scripts_for(build, port):
@@ -941,15 +1184,22 @@ def inner(opts):
     url = "http://127.0.0.1:%d/app" % opts.port
     server = Server(opts.port, busy_phases(opts))
     x_pid = find_x_server()
-    chosen = variants(opts, url, scripts_dir, bare)
+    # The pointer off every window: a hovered message would change the picture as the log moves.
+    if shutil.which("xdotool"):
+        subprocess.run(["xdotool", "mousemove", "1599", "999"], check=False)
+    # Each variant once per kind of start, cold and warm side by side in the rotation.
+    chosen = [(label + (" warm" if warm else ""), cmd, env, warm)
+              for label, cmd, env in variants(opts, url, scripts_dir, bare) for warm in opts.starts]
     names = [v[0] for v in chosen]
     print("page: %d messages, %d KB of script; variants: %s" % (MESSAGES, server.script_bytes // 1024, ", ".join(names)),
           flush=True)
     results = []
     for r in range(opts.rounds):
         order = chosen[r % len(chosen):] + chosen[:r % len(chosen)]
-        for label, cmd, extra_env in order:
-            res = measure(label, cmd, extra_env, server, opts, x_pid)
+        for label, cmd, extra_env, warm in order:
+            opts.run_tag = "r%d" % (r + 1)
+            res = measure(label.replace(" ", "-"), cmd, extra_env, server, opts, x_pid, warm)
+            res["variant"] = label
             if opts.profile:
                 continue
             res["round"] = r + 1
@@ -958,6 +1208,8 @@ def inner(opts):
                 print("round %d %-20s error: %s" % (r + 1, label, res["error"]), flush=True)
                 continue
             shown = " ".join("%s %s" % (title, fmt % res[key]) for key, title, fmt in COLUMNS[1:] if key in res)
+            if "screen_error" in res:
+                shown += " SCREEN: " + res["screen_error"]
             print("round %d %-20s [%s] load %.2fs %s %s others %s%s" % (
                 r + 1, label, res["rendering"], res["load_s"], shown,
                 ("CPU s by process %s" % res["cpu_by_process_s"]) if opts.launch_only
@@ -984,8 +1236,9 @@ def build_bare(build):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY",
-                    help="a shell binary to measure (repeatable; \"none\" for none); default shell=BUILD/brindel-desktop")
+    ap.add_argument("--shell", action="append", default=None, metavar="LABEL=BINARY [NAME=VALUE ...]",
+                    help="a shell binary to measure, with NAME=VALUE words for its environment (repeatable; \"none\" "
+                         "for none); default shell=BUILD/brindel-desktop")
     ap.add_argument("--bare", action="append", default=[], metavar="LABEL=ARGS",
                     help="a bare window on the shell's rendering path with these bare-window options (repeatable)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
@@ -998,17 +1251,29 @@ def main():
     ap.add_argument("--variants", default="bare,bare-nodmabuf,bare-never,bare-never-nodmabuf,chromium",
                     help="which of chromium, bare-lazy-images, " + ", ".join(BARE) + " to run")
     ap.add_argument("--json", help="write every run's figures to this file")
+    ap.add_argument("--cores", metavar="LIST",
+                    help="run every variant under taskset -c LIST (\"0,1\": a two-core machine) and the "
+                         "benchmark's own processes (X, the page server, the screen watcher) on the other cores")
+    ap.add_argument("--grab-ms", type=float, default=20,
+                    help="interval of the screen grabs that time what a user sees (0: no grabs)")
+    ap.add_argument("--shots", metavar="DIR",
+                    help="keep each run's final pictures of the log's bottom and of the viewport in DIR")
     ap.add_argument("--profile", metavar="DIR",
                     help="instead of measuring, run each variant once under perf over one window "
                          "and keep the recordings in DIR")
-    ap.add_argument("--profile-at", choices=["post", "text", "busy", "after"], default="post",
-                    help="the window to profile: load+1..11 s, the text or the photo busy period, "
-                         "or the photo period's end+1..6 s")
+    ap.add_argument("--profile-at", choices=["launch", "post", "text", "busy", "after"], default="post",
+                    help="the window to profile: launch to the newest messages on screen and to load (with "
+                         "--launch-only), load+1..11 s, the text or the photo busy period, or the photo "
+                         "period's end+1..6 s")
     ap.add_argument("--launch-only", action="store_true",
                     help="measure launch->load only (and the CPU seconds the tree spent getting there): "
                          "each run ends at its load beacon, so --rounds 10 takes a few minutes")
     ap.add_argument("--warm", action="store_true",
-                    help="start each run with the profile and HTTP cache of an earlier start of the same variant")
+                    help="start each run with the profile and HTTP cache of an earlier start of the same variant "
+                         "(--start warm)")
+    ap.add_argument("--start", choices=["cold", "warm", "both"], default=None,
+                    help="cold: a new profile each run; warm: the profile and HTTP cache of an earlier start of the "
+                         "same variant; both: each variant cold and warm, alternating in one run")
     ap.add_argument("--long-keep", type=int, default=MESSAGES,
                     help="in the long day, the page keeps this many newest messages and drops older ones, "
                          "as a chat keeps a window of its history (0: keeps everything)")
@@ -1021,11 +1286,26 @@ def main():
     if opts.profile:
         opts.profile = os.path.abspath(opts.profile)
         opts.rounds = 1
+        if opts.profile_at == "launch":
+            opts.launch_only = True
     if opts.shell is None:
         opts.shell = ["shell=" + os.path.join(opts.build, "brindel-desktop")]
     elif opts.shell == ["none"]:
         opts.shell = []
     opts.variants = set(v.strip() for v in opts.variants.split(",") if v.strip())
+    start = opts.start or ("warm" if opts.warm else "cold")
+    opts.starts = {"cold": [False], "warm": [True], "both": [False, True]}[start]
+    opts.cores_text = opts.cores
+    if opts.cores:
+        opts.cores = set(int(c) for c in opts.cores.split(","))
+        rest = set(os.sched_getaffinity(0)) - opts.cores
+        inside = os.environ.get("BRINDEL_SIDE_BY_SIDE_INNER") == "1"  # already moved off those cores
+        if not inside and (not rest or not opts.cores <= set(os.sched_getaffinity(0))):
+            sys.exit("--cores %s leaves no core for the benchmark's own processes, or names one not available"
+                     % opts.cores_text)
+        opts.rest_cores = rest
+    if opts.shots:
+        opts.shots = os.path.abspath(opts.shots)
     if not opts.port:
         with open(os.path.join(opts.build, "CMakeCache.txt")) as f:
             for line in f:
@@ -1037,6 +1317,9 @@ def main():
         inner(opts)
         return
     build_bare(opts.build)
+    if opts.cores:
+        # X, the bus, the page server and the screen watcher stay off the variants' cores.
+        os.sched_setaffinity(0, opts.rest_cores)
     args = [a for a in sys.argv[1:]]
     env = dict(os.environ, BRINDEL_SIDE_BY_SIDE_INNER="1")
     # Loopback only, so the page's port can never meet another program's and nothing leaves

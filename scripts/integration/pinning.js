@@ -17,8 +17,11 @@ function disableScrollAnchoring(log) {
   if (log.style.overflowAnchor !== 'none') log.style.overflowAnchor = 'none';
 }
 
+// Newest first: the log is held at its bottom, so its last images are the ones on screen,
+// and the engine queues the loads this starts in the order they are asked for.
 function makeLazyImagesEager(log) {
-  for (const img of log.querySelectorAll("img[loading='lazy']")) img.setAttribute('loading', 'eager');
+  const lazy = log.querySelectorAll("img[loading='lazy']");
+  for (let i = lazy.length - 1; i >= 0; i -= 1) lazy[i].setAttribute('loading', 'eager');
 }
 
 function forceScrollConversationToBottom() {

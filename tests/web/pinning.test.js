@@ -122,6 +122,32 @@ test('a new log element is attached and forced to its bottom by the next pass', 
   await waitFor(atBottom, 'new log at bottom: ' + distance());
 });
 
+test('a new log switches its lazy images to eager newest first, the ones on screen before the rest', async () => {
+  // The messages stay (later tests scroll them); 30 photos follow them, each a message of its own.
+  const fresh = log().cloneNode(true);
+  for (let i = 0; i < 30; i += 1) {
+    const img = document.createElement('img');
+    img.loading = 'lazy';
+    img.width = 40;
+    img.height = 30;
+    img.dataset.n = String(i);
+    img.src = '/img/late.png?delay=0&h=30&n=' + i;
+    const item = document.createElement('div');
+    item.className = 'workspace-message';
+    item.appendChild(img);
+    fresh.appendChild(item);
+  }
+  const order = [];
+  const watch = new MutationObserver((records) => {
+    for (const r of records) if (r.target.loading === 'eager') order.push(Number(r.target.dataset.n));
+  });
+  watch.observe(fresh, { subtree: true, attributes: true, attributeFilter: ['loading'] });
+  log().replaceWith(fresh);
+  await waitFor(() => order.length === 30, 'all 30 switched, so far ' + order.length);
+  watch.disconnect();
+  eq(order.join(','), Array.from({ length: 30 }, (_, i) => 29 - i).join(','), 'newest first');
+});
+
 test('while a preview is open a pass only corrects the version label', async () => {
   window.open('/storage/v1/object/sign/files/attachments/47-notes.txt');
   const label = document.querySelector('[data-brindel-version]');
