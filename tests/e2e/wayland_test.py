@@ -189,7 +189,8 @@ def activation_token_on_sway(t):
         print("     Return pressed %d time(s)" % len(presses))
         unasked = "https://unasked.example/wayland"
         shell.run("window.open(%s); 1" % json.dumps(unasked))
-        wait_until(lambda: unasked in shell.activations(), 15, "the launch nobody asked for")
+        wait_until(lambda: unasked in shell.activations(), 15,
+                   lambda: "the launch nobody asked for (launches so far: %r)" % (shell.activations(),))
         tokens = shell.activations()
         print("     in the openers' environments: %r" % tokens)
         xdg, startup_id = tokens[external]
