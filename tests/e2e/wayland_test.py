@@ -169,6 +169,13 @@ def activation_token_on_sway(t):
         own = {"XDG_ACTIVATION_TOKEN": "token-of-the-shell-start", "DESKTOP_STARTUP_ID": "id-of-the-shell-start"}
         shell = t.start_shell(env=dict(own, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=name))
         external = "https://external.example/via-link?x=1"
+        # The launch nobody asked for comes first: after a press, the engine may carry that
+        # press's gesture into the page's callbacks for a while, and the page's own call
+        # would then be the press's second launch, which the shell refuses.
+        unasked = "https://unasked.example/wayland"
+        shell.run("window.open(%s); 1" % json.dumps(unasked))
+        wait_until(lambda: unasked in shell.activations(), 15,
+                   lambda: "the launch nobody asked for (launches so far: %r)" % (shell.activations(),))
         assert shell.run("document.getElementById('external').focus(); document.activeElement.id") == "external"
         # A real key press, from a virtual keyboard the compositor adds to its seat. The
         # window binds that keyboard only once the seat says it has one, which may be after
@@ -187,10 +194,6 @@ def activation_token_on_sway(t):
                 return False
         wait_until(pressed, 30, lambda: "a launch after Return on the focused link (wtype: %r)" % presses)
         print("     Return pressed %d time(s)" % len(presses))
-        unasked = "https://unasked.example/wayland"
-        shell.run("window.open(%s); 1" % json.dumps(unasked))
-        wait_until(lambda: unasked in shell.activations(), 15,
-                   lambda: "the launch nobody asked for (launches so far: %r)" % (shell.activations(),))
         tokens = shell.activations()
         print("     in the openers' environments: %r" % tokens)
         xdg, startup_id = tokens[external]
