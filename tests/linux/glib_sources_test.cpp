@@ -1,6 +1,7 @@
 // The owners of main-loop sources and signal connections: what an owner started stops with
 // it, also when the call itself starts, stops or ends its owner.
 #include "platform/linux/glib/sources.hpp"
+#include "pump.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ using namespace std::chrono_literals;
 using brindel::gtk::Connections;
 using brindel::gtk::Source;
 
-// Runs the default context until `done` or `limit` has passed.
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-  }
-  return true;
-}
+using brindel::test::pump_until;
 
 void pump_for(std::chrono::milliseconds span) {
   const auto until = std::chrono::steady_clock::now() + span;

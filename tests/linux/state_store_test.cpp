@@ -3,6 +3,7 @@
 // drops another feature's entry; whatever is in the file's place is read without waiting
 // and without harm.
 #include "platform/linux/state_store.hpp"
+#include "pump.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -21,14 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using brindel::gtk::StateStore;
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-  }
-  return true;
-}
+using brindel::test::pump_until;
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path);

@@ -16,6 +16,7 @@
 #include "platform/linux/page_dialogs.hpp"
 #include "platform/linux/page_recovery.hpp"
 #include "platform/linux/user_input.hpp"
+#include "pump.hpp"
 
 namespace {
 
@@ -26,15 +27,7 @@ using brindel::gtk::PageRecovery;
 using brindel::gtk::UserInput;
 using brindel::gtk::WindowParts;
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using brindel::test::pump_until;
 
 // A port nothing listens on: the kernel's pick, given back at once.
 guint16 unused_port() {

@@ -16,6 +16,7 @@
 #include "platform/linux/dbus/session_bus.hpp"
 #include "platform/linux/main_loop.hpp"
 #include "platform/linux/main_window.hpp"
+#include "pump.hpp"
 
 namespace {
 
@@ -26,16 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLimit = 20s;
 constexpr const char* kStartUrl = "data:text/html,%3Ctitle%3Estart%3C/title%3Epage";
 
-// Runs the main loop until `done` holds or the time is up; says whether it holds.
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = kLimit) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using brindel::test::pump_until;
 
 // Off the main thread: waits for `done` without touching the loop.
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = kLimit) {

@@ -22,17 +22,7 @@ void GtkMainWindow::build(GtkApplication* app, WebKitWebContext* context) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (app) gtk_window_set_application(window, app);
   gtk_window_set_title(window, entry.title.c_str());
-  gtk_window_set_default_size(window, entry.width, entry.height);
-  GdkGeometry geometry{};
-  geometry.min_width = entry.min_width;
-  geometry.min_height = entry.min_height;
-  int hints = GDK_HINT_MIN_SIZE;
-  if (entry.max_width && entry.max_height) {
-    geometry.max_width = *entry.max_width;
-    geometry.max_height = *entry.max_height;
-    hints |= GDK_HINT_MAX_SIZE;
-  }
-  gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  // Its size, minimum and maximum are the WindowPlacement feature's, fitted to the screen.
   gtk_window_set_resizable(window, entry.resizable);
   gtk_window_set_decorated(window, entry.decorations);
   gtk_window_set_deletable(window, entry.closable);
